@@ -1,0 +1,80 @@
+#include "engine/datetime.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace tarvok {
+namespace {
+
+using namespace std::chrono;
+
+constexpr int64_t kMicrosPerDay = 86'400'000'000;
+
+// Whole days since 1899-12-30 and microseconds into that day.
+void Split(TDateTime value, int64_t& days, int64_t& micros) {
+  double whole = std::floor(value);
+  days = static_cast<int64_t>(whole);
+  micros = std::llround((value - whole) * static_cast<double>(kMicrosPerDay));
+  if (micros >= kMicrosPerDay) {
+    days += 1;
+    micros -= kMicrosPerDay;
+  }
+}
+
+}  // namespace
+
+DateTimeParts DecodeDateTime(TDateTime value) {
+  int64_t days, micros;
+  Split(value, days, micros);
+  year_month_day ymd{sys_days{std::chrono::days{days - kUnixEpochDays}}};
+  DateTimeParts p;
+  p.year = static_cast<int>(ymd.year());
+  p.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  p.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  int64_t seconds = micros / 1'000'000;
+  p.hour = static_cast<int>(seconds / 3600);
+  p.minute = static_cast<int>(seconds % 3600 / 60);
+  p.second = static_cast<int>(seconds % 60);
+  p.microsecond = static_cast<int>(micros % 1'000'000);
+  return p;
+}
+
+TDateTime EncodeDateTime(const DateTimeParts& p) {
+  year_month_day ymd{year{p.year}, month{static_cast<unsigned>(p.month)},
+                     day{static_cast<unsigned>(p.day)}};
+  int64_t days = sys_days{ymd}.time_since_epoch().count() + kUnixEpochDays;
+  int64_t micros = ((int64_t{p.hour} * 60 + p.minute) * 60 + p.second) * 1'000'000 + p.microsecond;
+  return static_cast<double>(days) + static_cast<double>(micros) / static_cast<double>(kMicrosPerDay);
+}
+
+TDateTime ToDateTime(Instant instant) {
+  auto micros = duration_cast<microseconds>(instant.time_since_epoch()).count();
+  int64_t secs = micros >= 0 ? micros / 1'000'000 : -((-micros + 999'999) / 1'000'000);
+  int64_t frac = micros - secs * 1'000'000;
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm local{};
+  localtime_r(&t, &local);
+  DateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec,
+                  static_cast<int>(frac)};
+  if (p.second > 59) p.second = 59;  // a leap second folds into the minute
+  return EncodeDateTime(p);
+}
+
+Instant ToInstant(TDateTime value) {
+  DateTimeParts p = DecodeDateTime(value);
+  std::tm local{};
+  local.tm_year = p.year - 1900;
+  local.tm_mon = p.month - 1;
+  local.tm_mday = p.day;
+  local.tm_hour = p.hour;
+  local.tm_min = p.minute;
+  local.tm_sec = p.second;
+  local.tm_isdst = -1;  // let the zone rules at that moment decide
+  std::time_t t = std::mktime(&local);
+  return Instant{duration_cast<Instant::duration>(seconds{t} + microseconds{p.microsecond})};
+}
+
+TDateTime Now() { return ToDateTime(system_clock::now()); }
+
+}  // namespace tarvok
