@@ -1,0 +1,253 @@
+#include "engine/program.h"
+
+#include <cmath>
+
+namespace tarvok {
+
+TrtProgram::TrtProgram(std::unique_ptr<ITimer> timer, Clock clock)
+    : FTimer(std::move(timer)), FClock(std::move(clock)) {
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(0);
+  FTimer->SetOnTimer([this] { OnTimerFired(); });
+}
+
+TrtProgram::~TrtProgram() {
+  // Destroy the timer (which ends its thread) before the steps it reads go
+  // away, and before the pointer itself changes: the thread may still be
+  // leaving FireCurrent, which reads it.
+  FTimer.get_deleter()(FTimer.get());
+  (void)FTimer.release();
+}
+
+TrtStep& TrtProgram::AppendStep() {
+  if (FCount >= FCapacity) {
+    FCapacity += kCapacityBlock;
+    FSteps.resize(static_cast<size_t>(FCapacity));
+  }
+  TrtStep& step = FSteps[static_cast<size_t>(FCount)];
+  step = TrtStep{};
+  step.Next = step.Prev = -1;
+  step.Number = FCount;
+  ++FCount;
+  return step;
+}
+
+void TrtProgram::DeleteStep(int32_t index) {
+  if (index < 0 || index >= FCount) return;
+  for (int32_t i = index; i + 1 < FCount; ++i) {
+    FSteps[static_cast<size_t>(i)] = FSteps[static_cast<size_t>(i + 1)];
+    FSteps[static_cast<size_t>(i)].Number = i;
+  }
+  --FCount;
+  FSteps[static_cast<size_t>(FCount)] = TrtStep{};
+}
+
+void TrtProgram::Clear() {
+  if (FActive) FTimer->SetEnabled(false);
+  FSteps.clear();
+  FSteps.shrink_to_fit();
+  FCount = FCapacity = 0;
+  FHead = FCurrent = -1;
+}
+
+int TrtProgram::CompareSteps(const TrtStep& a, const TrtStep& b) {
+  auto key = [](const TrtStep& s) {
+    return s.StartTime > 0 ? std::fabs(s.StartTime + 10000) : std::fabs(s.StartTime);
+  };
+  double difference = key(a) - key(b);
+  if (difference > 0) return 1;
+  if (difference < 0) return -1;
+  return 0;
+}
+
+void TrtProgram::SortSteps() {
+  if (FCount < 2) return;
+  std::vector<const TrtStep*> list(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) list[static_cast<size_t>(i)] = &FSteps[static_cast<size_t>(i)];
+
+  // The classic partition-exchange sort; equal keys end in the order this
+  // exact procedure leaves them, which stored programs have always relied on.
+  std::function<void(int32_t, int32_t)> quickSort = [&](int32_t l, int32_t r) {
+    int32_t i;
+    do {
+      i = l;
+      int32_t j = r;
+      const TrtStep* pivot = list[static_cast<size_t>((l + r) / 2)];
+      do {
+        while (CompareSteps(*list[static_cast<size_t>(i)], *pivot) < 0) ++i;
+        while (CompareSteps(*list[static_cast<size_t>(j)], *pivot) > 0) --j;
+        if (i <= j) {
+          std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (l < j) quickSort(l, j);
+      l = i;
+    } while (i < r);
+  };
+  quickSort(0, FCount - 1);
+
+  std::vector<TrtStep> sorted(static_cast<size_t>(FCapacity));
+  for (int32_t i = 0; i < FCount; ++i) {
+    sorted[static_cast<size_t>(i)] = *list[static_cast<size_t>(i)];
+    sorted[static_cast<size_t>(i)].Number = i;
+  }
+  FSteps = std::move(sorted);
+  // The links pointed into the old order.
+  FHead = FCurrent = -1;
+}
+
+void TrtProgram::BuildDueList() {
+  if (FCount == 0) return;
+  TDateTime now = FClock();
+  FStartTime = now;
+  FHead = -1;
+  for (int32_t i = 0; i < FCount; ++i) {
+    TrtStep& step = FSteps[static_cast<size_t>(i)];
+    step.Counter = 0;
+    step.Next = step.Prev = -1;
+    if (step.StartTime > 0) {
+      step.Due = step.StartTime;
+      if (step.Due <= 1) step.Due = std::floor(now) + step.Due;
+    } else {
+      step.Due = now + (-step.StartTime) / kSecondsPerDay;
+    }
+    // A moment already past is left out of this pass, not moved to tomorrow.
+    if (!(now > step.Due)) InsertDue(i);
+  }
+}
+
+void TrtProgram::InsertDue(int32_t index) {
+  TrtStep& s = FSteps[static_cast<size_t>(index)];
+  if (FHead < 0) {
+    FHead = index;
+    s.Next = s.Prev = -1;
+    return;
+  }
+  TrtStep& head = FSteps[static_cast<size_t>(FHead)];
+  if (head.Due > s.Due) {
+    s.Prev = -1;
+    s.Next = FHead;
+    head.Prev = index;
+    FHead = index;
+    return;
+  }
+  int32_t n = FHead;
+  while (FSteps[static_cast<size_t>(n)].Next >= 0 &&
+         FSteps[static_cast<size_t>(FSteps[static_cast<size_t>(n)].Next)].Due < s.Due) {
+    n = FSteps[static_cast<size_t>(n)].Next;
+  }
+  TrtStep& after = FSteps[static_cast<size_t>(n)];
+  s.Prev = n;
+  s.Next = after.Next;
+  if (after.Next >= 0) FSteps[static_cast<size_t>(after.Next)].Prev = index;
+  after.Next = index;
+}
+
+void TrtProgram::Unlink(int32_t index) {
+  TrtStep& s = FSteps[static_cast<size_t>(index)];
+  if (s.Prev >= 0) FSteps[static_cast<size_t>(s.Prev)].Next = s.Next;
+  if (s.Next >= 0) FSteps[static_cast<size_t>(s.Next)].Prev = s.Prev;
+  s.Next = s.Prev = -1;
+}
+
+void TrtProgram::OnTimerFired() {
+  if (FActive) FireCurrent();
+}
+
+void TrtProgram::EndPass() {
+  if (OnFinish) OnFinish();
+  FActive = false;
+  FTimer->SetEnabled(false);
+}
+
+void TrtProgram::FireCurrent() {
+  int32_t c = FCurrent;
+  if (c < 0) {  // the due list was invalidated under a running program
+    EndPass();
+    return;
+  }
+  TrtStep& step = FSteps[static_cast<size_t>(c)];
+  FStepIndex = step.Number;
+  FTarget = step.Target;
+  if (OnStep) OnStep(step.Pattern);
+
+  int32_t next = step.Next;
+  if (step.Interval > 0 && (step.Limit == 0 || step.Counter < step.Limit)) {
+    step.Counter += 1;
+    step.Due += step.Interval / kSecondsPerDay;
+    if (next >= 0 && FSteps[static_cast<size_t>(next)].Due < step.Due) {
+      FCurrent = next;
+      if (FHead == c) FHead = next;
+      Unlink(c);
+      InsertDue(c);
+    } else if (next < 0) {
+      FCurrent = -1;  // the pass ends although repetitions remain
+    }
+  } else if (step.StartTime > 0 && step.StartTime <= 1) {
+    step.Due += 1;  // a time of day comes again tomorrow
+    if (next >= 0 && FSteps[static_cast<size_t>(next)].Due <= step.Due) {
+      FCurrent = next;
+      if (FHead == c) FHead = next;
+      Unlink(c);
+      InsertDue(c);
+    }
+  } else {
+    FCurrent = next;  // the fired step stays in the list behind the cursor
+  }
+
+  if (FCurrent < 0) {
+    if (!FLoop) {
+      EndPass();
+      return;
+    }
+    BuildDueList();
+    FCurrent = FHead;
+    if (FCurrent < 0) {  // nothing due any more: end as a pass without loop
+      EndPass();
+      return;
+    }
+  }
+  if (FActive) FTimer->SetDueTime(FSteps[static_cast<size_t>(FCurrent)].Due);
+}
+
+void TrtProgram::Start() {
+  FActive = true;
+  FTimer->SetInterval(0);  // also clears a stale due time
+  FTimer->SetEnabled(true);
+  FStepIndex = 0;
+  FHead = -1;
+  BuildDueList();
+  FCurrent = FHead;
+  // Only this wakes the thread, once the due list is complete.
+  if (FHead >= 0) FTimer->SetDueTime(FSteps[static_cast<size_t>(FHead)].Due);
+}
+
+void TrtProgram::Stop() {
+  FStepIndex = 0;
+  FActive = false;  // before disabling, so a firing under way does not re-arm
+  FTimer->SetEnabled(false);
+}
+
+void TrtProgram::StepOnce() {
+  if (FCount == 0) return;
+  int32_t index = FStepIndex;
+  // After deletions the index may lie past the end: start again at the first step.
+  if (index < 0 || index >= FCount) index = 0;
+  const TrtStep& step = FSteps[static_cast<size_t>(index)];
+  FTarget = step.Target;
+  if (OnStep) OnStep(step.Pattern);
+  FStepIndex = index + 1 < FCount ? index + 1 : 0;
+}
+
+std::vector<int32_t> TrtProgram::DueOrder() const {
+  std::vector<int32_t> order;
+  for (int32_t i = FHead; i >= 0 && order.size() <= static_cast<size_t>(FCount);
+       i = FSteps[static_cast<size_t>(i)].Next) {
+    order.push_back(i);
+  }
+  return order;
+}
+
+}  // namespace tarvok

@@ -1,0 +1,93 @@
+#pragma once
+// The timed program: an array of steps, each applying a bit pattern to the data
+// or the control register at a scheduled moment, and the due list that fires
+// them in time order on the timer thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/datetime.h"
+#include "engine/timer.h"
+
+namespace tarvok {
+
+struct TrtStep {
+  int32_t Target = 0;      // 0 = data register, any other value = control register
+  double StartTime = 0;    // > 1 date and time; (0, 1] time of day; <= 0 negated offset in seconds
+  double Interval = 0;     // repeat interval in seconds; > 0 repeats
+  int32_t Counter = 0;     // repetitions made in the current pass
+  int32_t Limit = 0;       // most repetitions; 0 = endless
+  int32_t Number = 0;      // position in the step array
+  uint32_t Pattern = 0;    // bit i: line i+1 on; bit i+16: line i+1 kept; neither: off
+  TDateTime Due = 0;       // next firing moment
+  int32_t Next = -1;       // due-list links, as array positions (-1 = none)
+  int32_t Prev = -1;
+};
+
+// The pattern of a fresh editor: every line keeps its level.
+inline constexpr uint32_t kKeepAllPattern = 0x00FF0000;
+
+class TrtProgram {
+ public:
+  using Clock = std::function<TDateTime()>;
+  static constexpr int32_t kCapacityBlock = 64;
+
+  // The program owns its timer. The clock gives "now" as local wall time.
+  explicit TrtProgram(std::unique_ptr<ITimer> timer, Clock clock = Now);
+  virtual ~TrtProgram();
+
+  TrtProgram(const TrtProgram&) = delete;
+  TrtProgram& operator=(const TrtProgram&) = delete;
+
+  TrtStep& AppendStep();
+  void DeleteStep(int32_t index);
+  void Clear();
+  void SortSteps();
+  static int CompareSteps(const TrtStep& a, const TrtStep& b);
+
+  void Start();
+  void Stop();
+  // One step in array order, without timing: the manual "Step" command.
+  void StepOnce();
+
+  int32_t Count() const { return FCount; }
+  int32_t Capacity() const { return FCapacity; }
+  const TrtStep& Step(int32_t index) const { return FSteps[static_cast<size_t>(index)]; }
+  TrtStep& Step(int32_t index) { return FSteps[static_cast<size_t>(index)]; }
+
+  // Due-list order from the head, as step positions (for inspection).
+  std::vector<int32_t> DueOrder() const;
+  int32_t Current() const { return FCurrent; }
+
+  // Read and written across threads: the timer thread fires, the main thread
+  // starts, stops and shows.
+  std::atomic<bool> FLoop{false};
+  std::atomic<bool> FActive{false};
+  std::atomic<int32_t> FStepIndex{0};  // step fired last; next for StepOnce
+  std::atomic<int32_t> FTarget{0};     // Target of the step fired last
+  std::atomic<TDateTime> FStartTime{0};
+
+  std::function<void(uint32_t pattern)> OnStep;  // runs on the timer thread when fired by time
+  std::function<void()> OnFinish;                // a pass ended without loop
+
+ private:
+  void OnTimerFired();
+  void FireCurrent();
+  void BuildDueList();
+  void InsertDue(int32_t index);
+  void Unlink(int32_t index);
+  void EndPass();
+
+  std::vector<TrtStep> FSteps;  // FCapacity records, FCount in use
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  int32_t FHead = -1;
+  int32_t FCurrent = -1;
+  std::unique_ptr<ITimer> FTimer;
+  Clock FClock;
+};
+
+}  // namespace tarvok

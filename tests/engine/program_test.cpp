@@ -1,0 +1,308 @@
+#include "engine/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/manual_timer.h"
+
+namespace tarvok {
+namespace {
+
+using test::ManualClock;
+using test::ManualTimer;
+
+struct Fired {
+  double at;         // seconds after the start of the run
+  uint32_t pattern;  // the tests use the pattern as the step's name
+  bool operator==(const Fired&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Fired& f) {
+  return os << "{" << f.at << "s, " << f.pattern << "}";
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    auto timer = std::make_unique<ManualTimer>();
+    timer_ = timer.get();
+    program_ = std::make_unique<TrtProgram>(std::move(timer), clock_.Function());
+    program_->OnStep = [this](uint32_t pattern) {
+      fired_.push_back({Seconds(clock_.now - origin_), pattern});
+    };
+    program_->OnFinish = [this] { ++finished_; };
+  }
+
+  static double Seconds(double days) { return std::round(days * kSecondsPerDay * 1000) / 1000; }
+
+  TrtStep& Add(double start, uint32_t pattern, double interval = 0, int32_t limit = 0) {
+    TrtStep& s = program_->AppendStep();
+    s.StartTime = start;
+    s.Pattern = pattern;
+    s.Interval = interval;
+    s.Limit = limit;
+    return s;
+  }
+
+  void StartNow() {
+    origin_ = clock_.now;
+    program_->Start();
+  }
+
+  // Lets the timer fire while its due time lies within `seconds` of the start.
+  void RunFor(double seconds, int maxFirings = 1000) {
+    TDateTime end = origin_ + seconds / kSecondsPerDay;
+    while (maxFirings-- > 0 && timer_->Armed() && timer_->Due() <= end) timer_->Fire(clock_);
+  }
+
+  ManualClock clock_;
+  ManualTimer* timer_ = nullptr;
+  std::unique_ptr<TrtProgram> program_;
+  std::vector<Fired> fired_;
+  TDateTime origin_ = 0;
+  int finished_ = 0;
+};
+
+TEST_F(ProgramTest, SortedOffsetsFireInTimeOrderAndZeroFiresAtStart) {
+  Add(-0, 1);
+  Add(-5, 2);
+  Add(-2, 3);
+  program_->SortSteps();
+  StartNow();
+  EXPECT_TRUE(timer_->Armed());
+  EXPECT_DOUBLE_EQ(timer_->Due(), origin_);
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {2, 3}, {5, 2}}));
+  EXPECT_EQ(finished_, 1);
+  EXPECT_FALSE(program_->FActive);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(ProgramTest, EqualDueTimesFireHeadThenReverseOrder) {
+  for (uint32_t p : {1u, 2u, 3u, 4u}) Add(-3, p);  // a, b, c, d
+  StartNow();
+  RunFor(10);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{3, 1}, {3, 4}, {3, 3}, {3, 2}}));
+}
+
+TEST_F(ProgramTest, SortKeepsTheProceduresOrderForEqualKeys) {
+  // Four equal keys a, b, c, d: the partition-exchange sort leaves c, d, a, b.
+  for (uint32_t p : {1u, 2u, 3u, 4u}) Add(-7, p);
+  program_->SortSteps();
+  std::vector<uint32_t> order;
+  for (int32_t i = 0; i < program_->Count(); ++i) {
+    order.push_back(program_->Step(i).Pattern);
+    EXPECT_EQ(program_->Step(i).Number, i);
+  }
+  EXPECT_EQ(order, (std::vector<uint32_t>{3, 4, 1, 2}));
+}
+
+TEST_F(ProgramTest, SortKeyPlacesTimeOfDayBetweenOffsets) {
+  Add(-20000, 1);
+  Add(0.5, 2);  // noon, any day: key 10000.5
+  Add(-3600, 3);
+  Add(46000.25, 4);  // a date: key 56000.25
+  Add(-60000, 5);    // after that date's key
+  program_->SortSteps();
+  std::vector<uint32_t> order;
+  for (int32_t i = 0; i < program_->Count(); ++i) order.push_back(program_->Step(i).Pattern);
+  EXPECT_EQ(order, (std::vector<uint32_t>{3, 2, 1, 4, 5}));
+}
+
+TEST_F(ProgramTest, RepeatsInterleaveWithLaterSteps) {
+  Add(-0, 1, /*interval=*/1, /*limit=*/3);
+  Add(-10, 2);
+  StartNow();
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {10, 2}}));
+}
+
+TEST_F(ProgramTest, RepeatingLastStepEndsThePassAfterOneFiring) {
+  Add(-1, 1, 1, 3);
+  StartNow();
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{1, 1}}));
+  EXPECT_EQ(finished_, 1);
+
+  // Also when it is the latest of several steps.
+  fired_.clear();
+  Add(-0.5, 2);
+  program_->SortSteps();
+  StartNow();
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0.5, 2}, {1, 1}}));
+}
+
+TEST_F(ProgramTest, EndlessRepeatKeepsFiringWhileOthersRemain) {
+  Add(-0, 1, 2, 0);
+  Add(-7, 2);
+  StartNow();
+  RunFor(60);
+  // The repeat was re-inserted behind the later step, fires once more after
+  // it and, as the last entry, ends the pass.
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {2, 1}, {4, 1}, {6, 1}, {7, 2}, {8, 1}}));
+  EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(ProgramTest, LoopRestartsWithFreshCountersAndStartTime) {
+  Add(-0, 1, 1, 1);
+  Add(-3, 2);
+  program_->FLoop = true;
+  StartNow();
+  TDateTime firstStart = program_->FStartTime;
+  RunFor(7.5);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {1, 1}, {3, 2}, {3, 1}, {4, 1}, {6, 2}, {6, 1},
+                                        {7, 1}}));
+  EXPECT_DOUBLE_EQ(Seconds(program_->FStartTime - firstStart), 6);
+  EXPECT_TRUE(program_->FActive);
+  EXPECT_EQ(finished_, 0);
+}
+
+TEST_F(ProgramTest, PastMomentsAreLeftOutOfThePass) {
+  clock_.now = 46000 + 0.75;     // 18:00
+  Add(0.5, 1);                   // noon today: passed
+  Add(46000.25, 2);              // 06:00 today as a date: passed
+  Add(0.8, 3);                   // 19:12 today
+  Add(46001.0, 4);               // midnight ahead
+  program_->SortSteps();
+  StartNow();
+  RunFor(86400 * 0.9);
+  ASSERT_EQ(fired_.size(), 2u);
+  EXPECT_EQ(fired_[0].pattern, 3u);
+  EXPECT_DOUBLE_EQ(fired_[0].at, 0.05 * 86400);
+  EXPECT_EQ(fired_[1].pattern, 4u);
+}
+
+TEST_F(ProgramTest, TimeOfDayStepComesBackNextDayWhileOthersRemain) {
+  clock_.now = 46000.5;
+  Add(0.75, 1);              // 18:00 today
+  Add(-2 * 86400.0, 2);      // two days after the start
+  program_->SortSteps();
+  StartNow();
+  RunFor(3 * 86400);
+  // Once a day for as long as the program runs; the pass never ends by itself.
+  EXPECT_EQ(fired_, (std::vector<Fired>{
+                        {0.25 * 86400, 1}, {1.25 * 86400, 1}, {2 * 86400, 2}, {2.25 * 86400, 1}}));
+  EXPECT_TRUE(program_->FActive);
+  EXPECT_EQ(finished_, 0);
+}
+
+TEST_F(ProgramTest, LoopRestartWithNothingDueEndsTheProgram) {
+  clock_.now = 46000.5;
+  Add(46000.5 + 1.0 / 86400, 1);  // one second from now, as a date
+  program_->FLoop = true;
+  StartNow();
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{1, 1}}));
+  EXPECT_EQ(finished_, 1);
+  EXPECT_FALSE(program_->FActive);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(ProgramTest, StartWithNothingDueStaysRunningAndIdle) {
+  clock_.now = 46000.5;
+  Add(0.25, 1);
+  StartNow();
+  EXPECT_TRUE(program_->FActive);
+  EXPECT_TRUE(timer_->Enabled());
+  EXPECT_FALSE(timer_->Armed());
+  program_->Stop();
+  EXPECT_FALSE(program_->FActive);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(ProgramTest, StopKeepsTheDueListAndResetsTheIndex) {
+  Add(-1, 1);
+  Add(-2, 2);
+  StartNow();
+  RunFor(1);
+  EXPECT_EQ(program_->FStepIndex, 0);
+  timer_->Fire(clock_);
+  EXPECT_EQ(program_->FStepIndex, 1);
+  program_->Stop();
+  EXPECT_EQ(program_->FStepIndex, 0);
+  EXPECT_FALSE(timer_->Fire(clock_));
+  EXPECT_EQ(program_->DueOrder(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(ProgramTest, FiringRecordsNumberAndTarget) {
+  Add(-1, 1).Target = 0;
+  Add(-2, 2).Target = 5;
+  StartNow();
+  RunFor(1);
+  EXPECT_EQ(program_->FTarget, 0);
+  RunFor(2);
+  EXPECT_EQ(program_->FTarget, 5);
+  EXPECT_EQ(program_->FStepIndex, 1);
+}
+
+TEST_F(ProgramTest, StepOnceCyclesThroughTheArray) {
+  program_->StepOnce();  // no steps: nothing
+  EXPECT_TRUE(fired_.empty());
+  Add(-9, 10).Target = 1;
+  Add(-1, 11);
+  Add(-5, 12);
+  std::vector<uint32_t> patterns;
+  program_->OnStep = [&](uint32_t p) { patterns.push_back(p); };
+  for (int i = 0; i < 4; ++i) program_->StepOnce();
+  EXPECT_EQ(patterns, (std::vector<uint32_t>{10, 11, 12, 10}));
+  EXPECT_EQ(program_->FTarget, 1);
+  EXPECT_EQ(program_->FStepIndex, 1);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(ProgramTest, StepOncePastTheEndStartsAgainAtTheFirstStep) {
+  for (uint32_t p : {1u, 2u, 3u}) Add(-1, p);
+  program_->FStepIndex = 2;
+  program_->DeleteStep(2);
+  program_->DeleteStep(1);
+  uint32_t pattern = 0;
+  program_->OnStep = [&](uint32_t p) { pattern = p; };
+  program_->StepOnce();
+  EXPECT_EQ(pattern, 1u);
+  EXPECT_EQ(program_->FStepIndex, 0);  // one step: wraps at once
+}
+
+TEST_F(ProgramTest, CapacityGrowsInBlocksAndKeepsSteps) {
+  for (int i = 0; i < 64; ++i) Add(-i, static_cast<uint32_t>(i));
+  EXPECT_EQ(program_->Capacity(), 64);
+  TrtStep& last = Add(-64, 64, 0.5, 7);
+  EXPECT_EQ(last.Number, 64);
+  EXPECT_EQ(program_->Capacity(), 128);
+  EXPECT_EQ(program_->Count(), 65);
+  for (int i = 0; i < 65; ++i) {
+    EXPECT_EQ(program_->Step(i).Pattern, static_cast<uint32_t>(i));
+    EXPECT_EQ(program_->Step(i).StartTime, -i);
+  }
+  EXPECT_EQ(program_->Step(64).Limit, 7);
+}
+
+TEST_F(ProgramTest, DeleteRenumbersAndIgnoresBadIndices) {
+  for (uint32_t p = 0; p < 5; ++p) Add(-1.0 * p, p);
+  program_->DeleteStep(-1);
+  program_->DeleteStep(5);
+  EXPECT_EQ(program_->Count(), 5);
+  program_->DeleteStep(2);
+  ASSERT_EQ(program_->Count(), 4);
+  EXPECT_EQ(program_->Step(2).Pattern, 3u);
+  EXPECT_EQ(program_->Step(2).Number, 2);
+  EXPECT_EQ(program_->Step(3).Pattern, 4u);
+  EXPECT_EQ(program_->Step(3).Number, 3);
+  EXPECT_EQ(program_->Capacity(), 64);
+}
+
+TEST_F(ProgramTest, ClearEmptiesAndDisablesARunningTimer) {
+  Add(-10, 1);
+  StartNow();
+  program_->Clear();
+  EXPECT_EQ(program_->Count(), 0);
+  EXPECT_EQ(program_->Capacity(), 0);
+  EXPECT_FALSE(timer_->Enabled());
+  EXPECT_TRUE(program_->DueOrder().empty());
+}
+
+}  // namespace
+}  // namespace tarvok

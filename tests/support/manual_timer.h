@@ -1,0 +1,56 @@
+#pragma once
+// A timer and a clock under the test's control: the scheduler is driven step by
+// step, exactly as the timer thread would drive it, but without real waiting.
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/datetime.h"
+#include "engine/timer.h"
+
+namespace tarvok::test {
+
+struct ManualClock {
+  TDateTime now = 46000.5;  // an arbitrary noon
+  void Advance(double seconds) { now += seconds / kSecondsPerDay; }
+  std::function<TDateTime()> Function() {
+    return [this] { return now; };
+  }
+};
+
+class ManualTimer final : public ITimer {
+ public:
+  static constexpr double kWakeLatencySeconds = 1e-5;
+
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  void SetInterval(double seconds) override {
+    interval_ = seconds;
+    due_ = 0;
+  }
+  void SetDueTime(TDateTime due) override { due_ = due; }
+  void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
+
+  bool Armed() const { return enabled_ && due_ > 0; }
+  bool Enabled() const { return enabled_; }
+  TDateTime Due() const { return due_; }
+
+  // The thread's wake-up: moves the clock just past the due time (never
+  // backwards; a real wake-up is never exact) and calls OnTimer. False when
+  // the thread would be asleep.
+  bool Fire(ManualClock& clock) {
+    if (!Armed() || !onTimer_) return false;
+    TDateTime woken = due_ + kWakeLatencySeconds / kSecondsPerDay;
+    if (clock.now < woken) clock.now = woken;
+    onTimer_();
+    return true;
+  }
+
+ private:
+  bool enabled_ = false;
+  double interval_ = 0;
+  TDateTime due_ = 0;
+  std::function<void()> onTimer_;
+};
+
+}  // namespace tarvok::test
