@@ -1,0 +1,89 @@
+#include "port/backend_sim.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace tarvok {
+
+// Several processes share the bytes through the mapping; only lock-free
+// atomics are atomic across processes.
+static_assert(std::atomic_ref<uint8_t>::is_always_lock_free);
+
+SimBackend::SimBackend(std::string dir)
+    : dir_(std::move(dir)), blocks_(std::make_unique<std::atomic<uint8_t*>[]>(kBlockCount)) {
+  std::error_code error;
+  std::filesystem::create_directories(dir_, error);
+  opened_ = std::filesystem::is_directory(dir_, error) && access(dir_.c_str(), W_OK | X_OK) == 0;
+}
+
+SimBackend::~SimBackend() {
+  for (size_t i = 0; i < kBlockCount; ++i) {
+    if (uint8_t* block = blocks_[i].load()) munmap(block, kBlockSize);
+  }
+}
+
+std::string SimBackend::DefaultDir() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime ? runtime : "/tmp";
+}
+
+std::string SimBackend::BlockFileName(uint16_t address) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tarvok-port-%04X", static_cast<unsigned>(address & ~3u));
+  return name;
+}
+
+uint8_t* SimBackend::Block(uint16_t port) {
+  uint8_t* block = blocks_[port / kBlockSize].load(std::memory_order_acquire);
+  return block ? block : MapBlock(port);
+}
+
+uint8_t* SimBackend::MapBlock(uint16_t port) {
+  std::lock_guard lock(mapMutex_);
+  std::atomic<uint8_t*>& slot = blocks_[port / kBlockSize];
+  if (uint8_t* block = slot.load(std::memory_order_acquire)) return block;
+  if (!opened_) return nullptr;
+
+  // No O_EXCL: another process may be creating the same file right now. Only
+  // a short file is extended; one of full size keeps what it holds.
+  std::string path = dir_ + "/" + BlockFileName(port);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  bool sized = fstat(fd, &info) == 0 &&
+               (info.st_size >= static_cast<off_t>(kBlockSize) || ftruncate(fd, kBlockSize) == 0);
+  void* map = sized ? mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (map == MAP_FAILED) return nullptr;
+  auto* block = static_cast<uint8_t*>(map);
+  slot.store(block, std::memory_order_release);
+  return block;
+}
+
+int16_t SimBackend::Inp32(uint16_t port) {
+  uint8_t* block = Block(port);
+  if (!block) return 0;
+  return std::atomic_ref<uint8_t>(block[port % kBlockSize]).load();
+}
+
+void SimBackend::Out32(uint16_t port, int16_t value) {
+  uint8_t* block = Block(port);
+  if (!block) return;
+  std::atomic_ref<uint8_t>(block[port % kBlockSize]).store(static_cast<uint8_t>(value & 0xFF));
+}
+
+bool SimBackend::SetInput(uint16_t port, uint8_t value) {
+  uint8_t* block = Block(port);
+  if (!block) return false;
+  std::atomic_ref<uint8_t>(block[port % kBlockSize]).store(value);
+  return true;
+}
+
+}  // namespace tarvok
