@@ -1,0 +1,293 @@
+// Run control: start-up, ApplyState, Start/Stop/Step and the refresh tick,
+// on a station with an in-memory port and a manual timer.
+
+#include <gtest/gtest.h>
+
+#include "support/station_harness.h"
+
+namespace tarvok {
+namespace {
+
+using test::StationHarness;
+
+constexpr uint16_t kData = 0x378, kStatus = 0x379, kControl = 0x37A;
+
+std::string StepLine(double start, uint32_t pattern, int target = 0) {
+  char line[128];
+  std::snprintf(line, sizeof line, "SH00f#| %.9f 0.000000000 %X 0 %d\r\n", start, pattern, target);
+  return line;
+}
+
+class StationRun : public ::testing::Test {
+ protected:
+  // A normal start with base 0x378 and the given register contents.
+  void StartNormally(uint8_t data = 0, uint8_t control = 0, const std::string& extra = "") {
+    h.home.Write("default.rtp", "P00ff#| 378\r\n" + extra);
+    h.portState->bytes[kData] = data;
+    h.portState->bytes[kControl] = control;
+    h.station->FormCreate(std::nullopt);
+  }
+  TStation& s() { return *h.station; }
+
+  StationHarness h;
+};
+
+TEST_F(StationRun, NormalStartUpReadsAndWritesBackTheRegisters) {
+  StartNormally(0x81, 0x04, "MsKf0#| B\r\n");
+  EXPECT_EQ(s().FRunMode, "0");
+  EXPECT_EQ(s().FProjectFile, h.home.Dir() + "default.rtp");
+  EXPECT_EQ(s().Caption, "Tarvok");
+  EXPECT_EQ(s().FPort.FDataValue, 0x81);
+  EXPECT_EQ(s().FPort.FDataDisplay.State(), 0x81u);
+  // The control word shows the user's view: raw value XOR mask.
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x04u ^ 0x0Bu);
+  EXPECT_EQ(h.Register(kControl), 0x04);
+  EXPECT_EQ(h.Register(kData), 0x81);
+  EXPECT_TRUE(h.host.messages.empty());
+}
+
+TEST_F(StationRun, MaskWithControlZeroPutsTheMaskOnThePort) {
+  StartNormally(0, 0);
+  {
+    std::lock_guard lock(s().FPort.FRegisterLock);
+    s().FPort.FMaskDisplay.SetState(0x0B);
+  }
+  EXPECT_EQ(h.Register(kControl), 0x0B);
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0u);
+  // A new mask rewrites the control register with the same user value.
+  {
+    std::lock_guard lock(s().FPort.FRegisterLock);
+    s().FPort.FMaskDisplay.SetState(0x01);
+  }
+  EXPECT_EQ(h.Register(kControl), 0x01);
+  EXPECT_EQ(s().FPort.FControlValue, 0x01);
+}
+
+TEST_F(StationRun, MissingPortIsReportedAndTheProgramStillRuns) {
+  StationHarness noPort(false);
+  noPort.home.Write("default.rtp", StepLine(-1, 0x00FE0001));
+  noPort.station->FormCreate(std::nullopt);
+  ASSERT_EQ(noPort.host.messages.size(), 1u);
+  EXPECT_EQ(noPort.host.messages[0].title, "Error");
+  EXPECT_EQ(noPort.host.messages[0].text,
+            "Could not load fake port. This Application won't be able to access the parallel port");
+  noPort.station->Button9Click();
+  ASSERT_TRUE(noPort.Fire());
+  EXPECT_EQ(noPort.station->FPort.FDataDisplay.State(), 1u);
+  EXPECT_EQ(noPort.station->Caption, "Change DATA ON:- 1,/ Off:- noy bits.");
+  EXPECT_TRUE(noPort.portState->Writes().empty());
+  // The refresh leaves the displays alone: there is nothing to read.
+  noPort.station->Timer1Timer();
+  EXPECT_EQ(noPort.station->FStatusDisplay.State(), TFlagDisplay::kInitialState);
+}
+
+TEST_F(StationRun, ApplyStateExamples) {
+  struct Case {
+    uint8_t data;
+    uint32_t word;
+    uint8_t expected;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {0x3C, 0x00F00005, 0x35, "Change DATA ON:- 1,3,/ Off:- 2,4, bits."},
+      {0x5A, 0x00FF0000, 0x5A, "Change DATA ON:- noy/ Off:- noy bits."},
+      {0xFF, 0x00000000, 0x00, "Change DATA ON:- noy/ Off:- 1,2,3,4,5,6,7,8, bits."},
+  };
+  StartNormally();
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(s().FPort.FRegisterLock);
+      s().FPort.FDataDisplay.SetState(c.data);
+    }
+    size_t writes = h.portState->Writes().size();
+    s().ApplyState(c.word);
+    EXPECT_EQ(h.Register(kData), c.expected) << std::hex << c.word;
+    EXPECT_EQ(s().Caption, c.caption);
+    // An unchanged value writes nothing.
+    EXPECT_EQ(h.portState->Writes().size(), writes + (c.data != c.expected ? 1 : 0));
+  }
+}
+
+TEST_F(StationRun, WritesCarryTheHighByteAndControlGoesThroughTheMask) {
+  StartNormally(0, 0, "MsKf0#| B\r\n" + StepLine(-1, 0x00F00003, 1));
+  s().Button9Click();
+  ASSERT_TRUE(h.Fire());
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x03u);
+  EXPECT_EQ(h.Register(kControl), 0x03 ^ 0x0B);
+  EXPECT_EQ(s().Caption, "Change CONTROL!!! ON:- 1,2,/ Off:- 3,4, bits.");
+  auto writes = h.portState->Writes();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().port, kControl);
+  EXPECT_EQ(static_cast<uint16_t>(writes.back().value), 0xFF00 | (0x03 ^ 0x0B));
+}
+
+TEST_F(StationRun, DisableKeepsThePortButChangesTheRest) {
+  StartNormally(0, 0, StepLine(-1, 0x00FE0001));
+  s().FPort.Disable = true;
+  size_t writes = h.portState->Writes().size();
+  s().Button9Click();
+  ASSERT_TRUE(h.Fire());
+  EXPECT_EQ(s().FPort.FDataDisplay.State(), 1u);
+  EXPECT_EQ(s().FPort.FDataValue, 1);
+  EXPECT_EQ(s().Caption, "Change DATA ON:- 1,/ Off:- noy bits.");
+  EXPECT_EQ(h.portState->Writes().size(), writes);
+}
+
+TEST_F(StationRun, ManualTargetChoosesTheRegisterOnce) {
+  StartNormally();
+  s().ControlRegisterChosen = true;
+  s().FManualTarget = true;
+  s().ApplyState(0x000000FF);
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0xFFu);
+  EXPECT_FALSE(s().FManualTarget);
+  s().ApplyState(0x00000001);  // back to the register of the step fired last: data
+  EXPECT_EQ(s().FPort.FDataDisplay.State(), 1u);
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0xFFu);
+}
+
+TEST_F(StationRun, StartWhileActiveOnlyChangesTheOpacity) {
+  StartNormally(0, 0, StepLine(-5, 0x00FE0001));
+  s().Loop = true;
+  s().Button9Click();
+  TDateTime started = s().FProgram->FStartTime;
+  EXPECT_TRUE(s().FProgram->FLoop);
+  s().Loop = false;
+  s().ControlRegisterChosen = true;
+  h.clock.Advance(1);
+  s().Button9Click();
+  EXPECT_EQ(s().MainOpacity, 111);
+  EXPECT_EQ(s().FProgram->FStartTime, started);
+  EXPECT_TRUE(s().FProgram->FLoop);
+}
+
+TEST_F(StationRun, StopEndsTheRunModeAndWritesNothing) {
+  StartNormally(0, 0, StepLine(-1, 0x00FE0001) + StepLine(-2, 0x00FE0000));
+  s().Button9Click();
+  ASSERT_TRUE(h.Fire());
+  size_t writes = h.portState->Writes().size();
+  s().MainOpacity = 111;
+  s().Button39Click();
+  EXPECT_EQ(s().FRunMode, "");
+  EXPECT_EQ(s().MainOpacity, 255);
+  EXPECT_FALSE(s().FProgram->FActive);
+  EXPECT_FALSE(h.Fire());
+  EXPECT_EQ(h.portState->Writes().size(), writes);
+  EXPECT_EQ(h.Register(kData), 1);
+}
+
+TEST_F(StationRun, StepReadsTheRegistersAndFiresInArrayOrder) {
+  StartNormally(0, 0, StepLine(-1, 0x00FE0001) + StepLine(-2, 0x00FD0002, 1));
+  h.portState->bytes[kData] = 0x80;  // changed from outside since the last reading
+  s().SpeedButton3Click();
+  EXPECT_EQ(h.Register(kData), 0x81);
+  s().SpeedButton3Click();
+  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x02u);
+  s().SpeedButton3Click();
+  EXPECT_EQ(s().FProgram->FStepIndex, 1);
+}
+
+TEST_F(StationRun, RefreshAdoptsAnOutsideDataChangeForTheNextStep) {
+  StartNormally(0, 0, StepLine(-1, 0x00FE0001));
+  h.portState->bytes[kData] = 0x80;
+  h.portState->bytes[kStatus] = 0x00;
+  size_t writes = h.portState->Writes().size();
+  s().Timer1Timer();
+  EXPECT_EQ(s().FPort.FDataValue, 0x80);
+  auto after = h.portState->Writes();
+  ASSERT_EQ(after.size(), writes + 1);  // written back once
+  s().Timer1Timer();
+  EXPECT_EQ(h.portState->Writes().size(), writes + 1);
+  s().Button9Click();
+  ASSERT_TRUE(h.Fire());
+  EXPECT_EQ(h.Register(kData), 0x81);
+}
+
+TEST_F(StationRun, RefreshShowsValuesClocksAndFadesTheModeWindowIn) {
+  StartNormally(0, 0x02, "MsKf0#| B\r\n" + StepLine(-3600, 0x00FE0001));
+  h.portState->bytes[kStatus] = 5;
+  h.clock.now = EncodeDateTime({2026, 12, 6, 13, 5, 9});
+  for (int tick = 1; tick <= 41; ++tick) {
+    s().Timer1Timer();
+    if (tick == 40) {
+      EXPECT_EQ(s().ModeOpacity, 250);
+    }
+  }
+  EXPECT_EQ(s().ModeOpacity, 255);
+  EXPECT_EQ(s().Lab1, "5");
+  EXPECT_EQ(s().Lab2, "2");
+  EXPECT_EQ(s().Label4, "11");
+  EXPECT_EQ(s().StaticText1, "2026-12-06");
+  EXPECT_EQ(s().StaticText2, "13:05:09");
+  EXPECT_EQ(s().StaticText3, "00:00:00.000");
+  s().Button9Click();
+  h.clock.Advance(62.25);
+  s().Timer1Timer();
+  EXPECT_EQ(s().StaticText3, "00:01:02.250");
+}
+
+// ---- Auto-run ----
+
+class AutoRun : public StationRun {
+ protected:
+  void StartWith(const std::string& program) {
+    std::string file = h.home.Write("job.rtp", "P00ff#| 378\r\n" + program);
+    s().FormCreate(file);
+  }
+  // Refresh ticks at 100 ms until the station asks to close; the ticks counted.
+  int TicksUntilClose(int limit) {
+    for (int tick = 1; tick <= limit; ++tick) {
+      h.clock.Advance(0.1);
+      while (h.timer->Armed() && h.timer->Due() <= h.clock.now) h.Fire();
+      s().Timer1Timer();
+      if (h.host.closes > 0) return tick;
+    }
+    return -1;
+  }
+};
+
+TEST_F(AutoRun, StartsAtOnceMinimisedAndClosesAfterTheLastStep) {
+  StartWith(StepLine(-0.0, 0x00FE0001) + StepLine(-1, 0x00FD0002) + StepLine(-2, 0x00FB0004));
+  EXPECT_EQ(s().FRunMode, "00");
+  EXPECT_TRUE(s().MainMinimised);
+  EXPECT_FALSE(s().MainEnabled);
+  EXPECT_TRUE(s().FProgram->FActive);
+  EXPECT_FALSE(s().FProgram->FLoop);
+  int ticks = TicksUntilClose(100);
+  EXPECT_EQ(ticks, 20);  // the tick at 2.0 s, right after the third step
+  EXPECT_EQ(h.Register(kData), 0x07);
+  EXPECT_EQ(s().MainOpacity, 255);
+  EXPECT_EQ(h.host.closes, 1);
+}
+
+TEST_F(AutoRun, OneStepProgramWaitsForItsStep) {
+  StartWith(StepLine(-10, 0x00FE0001));
+  int ticks = TicksUntilClose(200);
+  EXPECT_EQ(ticks, 100);
+  EXPECT_EQ(h.Register(kData), 0x01);
+}
+
+TEST_F(AutoRun, TheMinimisedWindowFadesToNine) {
+  StartWith(StepLine(-3600, 0x00FE0001));
+  for (int tick = 0; tick < 200; ++tick) s().Timer1Timer();
+  EXPECT_EQ(s().MainOpacity, 9);
+  EXPECT_EQ(h.host.closes, 0);
+}
+
+TEST_F(AutoRun, MissingFileLeavesAnEmptyProgramThatNeverCloses) {
+  s().FormCreate(h.home.File("absent.rtp"));
+  EXPECT_TRUE(s().FProgram->FActive);
+  EXPECT_EQ(s().FProgram->Count(), 0);
+  EXPECT_EQ(TicksUntilClose(50), -1);
+}
+
+TEST_F(AutoRun, AfterStopReachingTheLastStepClosesNothing) {
+  StartNormally(0, 0, StepLine(-1, 0x00FE0001));
+  s().Button39Click();
+  s().Button9Click();
+  EXPECT_EQ(TicksUntilClose(30), -1);
+  EXPECT_EQ(h.Register(kData), 1);
+  EXPECT_EQ(s().MainOpacity, 255);
+}
+
+}  // namespace
+}  // namespace tarvok
