@@ -1,0 +1,226 @@
+// Input events of the status lines over a temporary ExeDir, and the user's
+// modem controls: Start/Send, "Call" and the phone box.
+
+#include <gtest/gtest.h>
+
+#include "support/station_harness.h"
+
+namespace tarvok::test {
+namespace {
+
+constexpr uint16_t kBase = 0x378;
+constexpr char kProgram[] =
+    "SH00f#| -1.000000000 0.000000000 FF0001 0 0\r\n"
+    "SH00f#| -2.000000000 0.000000000 FF0000 0 0\r\n";
+
+struct EventStation {
+  explicit EventStation(std::optional<std::string> project = std::nullopt) {
+    S().FPort.FBaseAddress = kBase;
+    if (project) project = h.home.Write("project.rtp", *project);
+    S().FormCreate(project);
+  }
+  TStation& S() { return *h.station; }
+  // The inputs read `value` at the next refresh tick.
+  void Inputs(uint8_t value) {
+    h.portState->bytes[kBase + 1] = value;
+    S().Timer1Timer();
+  }
+  StationHarness h;
+};
+
+TEST(InputEventsTest, CaptionAndEventFiles) {
+  struct Case {
+    uint8_t from, to;
+    std::string caption, program;
+  };
+  const Case cases[] = {
+      {0, 5, "On: 1,3,. Off: noy", "Hex51.rtp"},
+      {5, 4, "On: noy. Off: 1,", "Hex10.rtp"},
+      {1, 2, "On: 2,. Off: 1,", "Hex10.rtp"},  // lines went off too: their files
+      {0, 0x80, "On: 8,. Off: noy", "Hex1281.rtp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EventStation e;
+    e.h.home.Write("Dfl51.gsm", "defd#| pw 111\r\n");
+    e.h.home.Write("Dfl10.gsm", "defd#| pw 222\r\n");
+    e.Inputs(c.from);
+    e.h.host.shellOpens.clear();
+    e.Inputs(c.to);
+    EXPECT_EQ(e.S().Caption, c.caption);
+    EXPECT_EQ(e.S().FPrevStatus, c.to);
+    const std::vector<ShellOpenCall> opened = {{c.program, e.S().ExeDir()}};
+    EXPECT_EQ(e.h.host.shellOpens, opened);
+    const std::string expectedPhone = c.program == "Hex51.rtp" ? "111" : c.program == "Hex10.rtp" ? "222" : "";
+    EXPECT_EQ(e.S().FLink.DefaultPhone, expectedPhone);
+  }
+}
+
+TEST(InputEventsTest, DefaultSettingsWhenTheEventHasNoFile) {
+  EventStation e;
+  e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\n");
+  e.Inputs(0);
+  EXPECT_EQ(e.S().FLink.DefaultPhone, "333");
+  e.S().FLink.DefaultPhone.clear();
+  e.Inputs(2);  // no Dfl21.gsm
+  EXPECT_EQ(e.S().FLink.DefaultPhone, "333");
+
+  EventStation bare;  // neither file: nothing changes
+  bare.S().FLink.DefaultPhone = "444";
+  bare.Inputs(2);
+  EXPECT_EQ(bare.S().FLink.DefaultPhone, "444");
+}
+
+// An event loads its settings file as settings: the program, its run and
+// FPrevStatus stay, so later changes are taken against the real inputs.
+TEST(InputEventsTest, EventSettingsLeaveTheProgramAndThePreviousInputs) {
+  EventStation e;
+  e.S().LoadProject(e.h.home.Write("program.rtp", kProgram));
+  e.S().Button9Click();
+  e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\nSmcf#| 0 79160000001 alarm\r\n");
+  e.h.home.Write("Dfl51.gsm", "defd#| pw 111\r\n");
+  ASSERT_TRUE(e.S().FProgram->FActive);
+  ASSERT_EQ(e.S().FProgram->Count(), 2);
+
+  e.Inputs(0);  // the first refresh always raises an event
+  EXPECT_TRUE(e.S().FProgram->FActive);
+  EXPECT_EQ(e.S().FProgram->Count(), 2);
+  EXPECT_EQ(e.S().FLink.PendingSms, "alarm");
+  EXPECT_TRUE(e.h.host.shellOpens.empty()) << "no line changed: no program to open";
+
+  e.Inputs(5);
+  EXPECT_EQ(e.S().FProgram->Count(), 2);
+  EXPECT_EQ(e.S().FPrevStatus, 5);
+  e.Inputs(4);
+  EXPECT_EQ(e.S().Caption, "On: noy. Off: 1,");
+
+  // A settings file that holds steps is loaded whole.
+  e.h.home.Write("Dfl21.gsm", "SH00f#| -1.000000000 0.000000000 FF0001 0 0\r\n");
+  e.Inputs(6);
+  EXPECT_EQ(e.S().FProgram->Count(), 1);
+  EXPECT_FALSE(e.S().FProgram->FActive);
+}
+
+TEST(InputEventsTest, EventsQueueInTheRingOnceTheModemIsReady) {
+  EventStation e;
+  e.Inputs(0);
+  EXPECT_EQ(e.S().FLink.EventRingIndex, 0) << "not ready: nothing queued";
+  EXPECT_EQ(e.S().FLink.EventRing[0].ProgramFile, "");
+
+  e.S().FLink.ModemReady = true;
+  for (uint8_t value = 1; value <= 9; ++value) e.Inputs(value % 2 ? 1 : 0);
+  EXPECT_EQ(e.S().FLink.EventRingIndex, 1);
+  // Nine events: slots 0 to 7, then slot 0 again.
+  EXPECT_EQ(e.S().FLink.EventRing[0].ProgramFile, "Hex11.rtp");
+  EXPECT_EQ(e.S().FLink.EventRing[0].GsmFile, e.S().ExeDir() + "Dfl11.gsm");
+  EXPECT_EQ(e.S().FLink.EventRing[1].ProgramFile, "Hex10.rtp");
+  EXPECT_EQ(e.S().FLink.EventRing[1].GsmFile, e.S().ExeDir() + "Dfl10.gsm");
+}
+
+TEST(ModemControlsTest, SendSms) {
+  struct Case {
+    std::string callPhone, smsc;
+    bool ready, call;
+    std::string label, pendingSms, pendingCommand;
+  };
+  const Case cases[] = {
+      {"", "", false, false, "Noy # tel. SMSC!", "", ""},
+      {"79160000001", "", false, false, "Noy # tel. SMSC!", "", ""},
+      {"", "", true, false, "Send: text", "text", ""},
+      {"79160000001", "79169989100", false, false, "Send: text", "text", ""},
+      {"79160000001", "79169989100", true, true, "Send: text", "", "text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.callPhone + "/" + c.smsc + (c.ready ? " ready" : "") + (c.call ? " call" : ""));
+    EventStation e(kProgram);
+    e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\n");
+    TModemLink& link = e.S().FLink;
+    link.CallPhone = c.callPhone;
+    link.SmscNumber = c.smsc;
+    link.ModemReady = c.ready;
+    link.AwaitingReply = true;
+    link.TickCount = 5;
+    e.S().Call = c.call;
+    e.S().Edit1 = "text";
+    e.S().SendSMS();
+    EXPECT_EQ(e.S().Label1, c.label);
+    EXPECT_EQ(e.S().Timer2Interval, 500);
+    EXPECT_EQ(link.PendingSms, c.pendingSms);
+    EXPECT_EQ(link.PendingCommand, c.pendingCommand);
+    const bool sent = c.label != "Noy # tel. SMSC!";
+    EXPECT_EQ(link.AwaitingReply, !sent);
+    EXPECT_EQ(link.TickCount, sent ? 0 : 5);
+    // Without both numbers, and while the link is not ready, Rdef.gsm is
+    // read, as settings only.
+    const bool loaded = (c.callPhone.empty() || c.smsc.empty()) && !c.ready;
+    EXPECT_EQ(link.DefaultPhone, loaded ? "333" : "");
+    EXPECT_TRUE(e.S().FProgram->FActive);
+  }
+}
+
+TEST(ModemControlsTest, CallBoxPromptsNeverShowThePassword) {
+  struct Case {
+    bool call;
+    std::string callPhone, defaultPhone, password, edit1, edit2;
+  };
+  const Case cases[] = {
+      {false, "", "", "", "SMS text", "# Fone"},
+      {false, "79160000001", "", "", "SMS text", "79160000001"},
+      {true, "", "", "", "Run Password by SMS/#Tel(default)", "# Fone"},
+      {true, "", "79161112233", "", "Run Password by SMS/#Tel(default)", "# Fone"},
+      {true, "79160000001", "79161112233", "secret", "***** on tel. 79161112233", "79160000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit1);
+    EventStation e;
+    e.S().Edit2Enabled = false;
+    e.S().Call = c.call;
+    e.S().FLink.CallPhone = c.callPhone;
+    e.S().FLink.DefaultPhone = c.defaultPhone;
+    e.S().FLink.SmsPassword = c.password;
+    e.S().CheckBox9Click();
+    EXPECT_TRUE(e.S().Edit2Enabled);
+    EXPECT_EQ(e.S().Edit1, c.edit1);
+    EXPECT_EQ(e.S().Edit2, c.edit2);
+    EXPECT_EQ(e.S().Edit1.find("secret"), std::string::npos);
+  }
+}
+
+TEST(ModemControlsTest, PhoneBoxTakesDigitsDashDotAndControlKeys) {
+  for (int key = 0; key < 256; ++key) {
+    const char c = static_cast<char>(key);
+    const bool passes = key < 32 || c == '-' || c == '.' || (c >= '0' && c <= '9');
+    EXPECT_EQ(TStation::Edit2KeyPress(c), passes) << key;
+  }
+}
+
+}  // namespace
+}  // namespace tarvok::test
+
+namespace tarvok::test {
+namespace {
+
+TEST(InputEventsTest, AnUnattendedCopyLeavesTheInputsToItsStarter) {
+  // An input on while a copy starts: acting on it would start the next copy.
+  EventStation e{std::string(kProgram)};
+  e.h.home.Write("Dfl11.gsm", "defd#| pw 111\r\n");
+  e.h.home.Write("Hex11.rtp", kProgram);
+  ASSERT_EQ(e.S().FRunMode, "00");
+  e.Inputs(1);
+  EXPECT_EQ(e.S().Caption, "On: 1,. Off: noy");
+  EXPECT_TRUE(e.h.host.shellOpens.empty());
+  EXPECT_EQ(e.S().FLink.DefaultPhone, "");
+  EXPECT_EQ(e.S().FProgram->Count(), 2);
+
+  // Once the user stopped it, it is a station like any other.
+  e.S().Button39Click();
+  e.Inputs(0);
+  e.Inputs(1);
+  const std::vector<ShellOpenCall> opened = {{"Hex10.rtp", e.S().ExeDir()},
+                                             {"Hex11.rtp", e.S().ExeDir()}};
+  EXPECT_EQ(e.h.host.shellOpens, opened);
+  EXPECT_EQ(e.S().FLink.DefaultPhone, "111");
+}
+
+}  // namespace
+}  // namespace tarvok::test

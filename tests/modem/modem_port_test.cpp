@@ -1,0 +1,154 @@
+// The serial channel's operations as the poll cycle uses them: messages,
+// ComPortNumber after failures, the bytes of a command line, reading.
+
+#include "modem/modem_port.h"
+
+#include <gtest/gtest.h>
+
+#include "modem/poll_fixture.h"
+#include "modem/serial_channel_linux.h"
+
+namespace tarvok::test {
+namespace {
+
+// A host whose message boxes are modal: while one is open the poll timer
+// keeps ticking inside it, as a window's message loop does.
+class ModalHost : public RecordingHost {
+ public:
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    RecordingHost::ShowMessage(title, text);
+    if (whileOpen) whileOpen();
+  }
+  std::function<void()> whileOpen;
+};
+
+class ModemPortTest : public ::testing::Test {
+ protected:
+  ModemPortTest() {
+    TStationSetup setup;
+    setup.exeDir = home_.Dir();
+    setup.makeTimer = [](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> {
+      return std::make_unique<ManualTimer>();
+    };
+    setup.openPort = [] { return PortOpenResult{nullptr, "none"}; };
+    auto channel = std::make_unique<ScriptedChannel>();
+    channel_ = channel.get();
+    setup.makeChannel = [&channel]() -> std::unique_ptr<ISerialChannel> { return std::move(channel); };
+    station_ = std::make_unique<TStation>(host_, std::move(setup));
+    station_->FLink.ComPortNumber = 3;
+  }
+
+  TempDir home_;
+  ModalHost host_;
+  ScriptedChannel* channel_;
+  std::unique_ptr<TStation> station_;
+};
+
+TEST_F(ModemPortTest, FailedOpenShowsOneMessageAtATime) {
+  channel_->openResults = {false, false, false};
+  channel_->lastError = "/dev/ttyS2: Permission denied";
+  int nested = 0;
+  host_.whileOpen = [&] {
+    // Two ticks while the first message is open, both failing.
+    if (nested++ == 0) {
+      EXPECT_EQ(station_->Timer2Interval, 200);  // the retry is already due
+      EXPECT_EQ(station_->Timer2Timer(), 200);
+      EXPECT_EQ(station_->Timer2Timer(), 200);
+    }
+  };
+  EXPECT_EQ(station_->Timer2Timer(), 200);
+  EXPECT_EQ(channel_->opens, (std::vector<std::string>{"COM3", "COM1", "COM1"}));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, "Unable to open COM3");
+  EXPECT_EQ(station_->Label1, "Unable to open COM1 (/dev/ttyS2: Permission denied)");
+  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
+  EXPECT_FALSE(station_->FLink.PortOpen);
+
+  // Once it is closed, the next failure shows a message again.
+  channel_->openResults = {false};
+  station_->Timer2Timer();
+  EXPECT_EQ(host_.messages.size(), 2u);
+}
+
+TEST_F(ModemPortTest, PortZeroNeverOpens) {
+  station_->FChannel = MakeSerialChannel();
+  station_->FLink.ComPortNumber = 0;
+  setenv("TARVOK_COM0", "/dev/null", 1);
+  EXPECT_FALSE(OpenModemPort(*station_));
+  unsetenv("TARVOK_COM0");
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, "Unable to open COM0");
+  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
+}
+
+TEST_F(ModemPortTest, OpenedPortIsLogged) {
+  station_->SetLabel1("before");
+  EXPECT_EQ(station_->Timer2Timer(), 250);
+  EXPECT_TRUE(station_->FLink.PortOpen);
+  EXPECT_EQ(station_->Label1, "before\rOpen port.");
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(ModemPortTest, CommandLineBytes) {
+  struct Case {
+    std::string command;
+    bool ctrlZ;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"ATE0", false, std::string("ATE0\r\n")},
+      {"0011000B91", true, std::string("0011000B91\x1A\r\n")},
+      {"AT+CMGS=18", false, std::string("AT+CMGS=18\r")},
+      {"AT+CMGL=4", false, std::string("AT+CMGL=4\r\n")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ModemCommandBytes(c.command, c.ctrlZ), c.bytes) << c.command;
+}
+
+TEST_F(ModemPortTest, FailedWriteShowsTheNumberAndFallsBackToComOne) {
+  ASSERT_TRUE(OpenModemPort(*station_));
+  channel_->writeResults = {false, true};
+  EXPECT_FALSE(WriteModemCommand(*station_, "ATE0"));
+  EXPECT_EQ(host_.messages.back().text, "Unable to write to 3");
+  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
+  EXPECT_TRUE(station_->FLink.PortOpen);
+  EXPECT_TRUE(host_.modemSent.empty());
+  EXPECT_TRUE(WriteModemCommand(*station_, "ATE0"));
+  EXPECT_EQ(host_.modemSent, std::vector<std::string>{"ATE0\r\n"});
+}
+
+TEST_F(ModemPortTest, ReadingGathersPiecesUntilTheAnswerIsComplete) {
+  ASSERT_TRUE(OpenModemPort(*station_));
+  TModemLink& link = station_->FLink;
+  link.PendingCommand = "AT+CSCA?";
+  channel_->pieces = {"\r\n+CSCA: \"+79", "169989100\",145\r\n", "\r\nOK\r\n\r\nRI", "NG\r\n"};
+  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
+  EXPECT_EQ(link.ModemAnswer, "");
+  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
+  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::Ok);
+  EXPECT_EQ(link.ModemAnswer, "\r\n+CSCA: \"+79169989100\",145\r\n\r\nOK\r\n\r\n");
+  EXPECT_EQ(host_.modemRead, std::vector<std::string>{link.ModemAnswer});
+  // The rest belongs to the next answer; the read window's end takes it as
+  // it is.
+  link.PendingCommand = "AT+CMGL=4";
+  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
+  EXPECT_EQ(ReadModemAnswer(*station_, true), AnswerKind::Data);
+  EXPECT_EQ(link.ModemAnswer, "RING\r\n");
+  EXPECT_EQ(ReadModemAnswer(*station_, true), AnswerKind::None);
+}
+
+TEST_F(ModemPortTest, ClosingDropsWhatWasGathered) {
+  ASSERT_TRUE(OpenModemPort(*station_));
+  channel_->pieces = {"\r\n+CSCA: \"+79"};
+  station_->FLink.PendingCommand = "AT+CSCA?";
+  ReadModemAnswer(*station_, false);
+  CloseModemPort(*station_);
+  EXPECT_EQ(channel_->closes, 1);
+  EXPECT_FALSE(station_->FLink.PortOpen);
+  ASSERT_TRUE(OpenModemPort(*station_));
+  channel_->pieces = {"\r\nOK\r\n"};
+  ReadModemAnswer(*station_, false);
+  EXPECT_EQ(station_->FLink.ModemAnswer, "\r\nOK\r\n");
+}
+
+}  // namespace
+}  // namespace tarvok::test

@@ -1,0 +1,80 @@
+// fake_modem: the test modem as a program, for trying the modem link by hand
+// and for process-level tests. Prints the pseudo-terminal's device path (for
+// TARVOK_COMn) on its first line, then one line per message body accepted
+// ("pdu HEX") and per dial ("dial NUMBER"), and serves until SIGINT or
+// SIGTERM.
+//
+//   fake_modem [--smsc DIGITS] [--pieces N] [--message TEXT]... [--ucs2-message TEXT]...
+//
+// Each message (UTF-8) waits in the SIM store as new, unread.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/cp1251.h"
+#include "support/fake_modem.h"
+
+int main(int argc, char** argv) {
+  tarvok::test::FakeModem::Options options;
+  struct Message {
+    std::string text;
+    bool ucs2;
+  };
+  std::vector<Message> messages;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "fake_modem: %s needs a value\n", arg.c_str());
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--smsc") {
+      options.smsc = value;
+    } else if (arg == "--pieces") {
+      options.pieceSize = static_cast<size_t>(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (arg == "--message" || arg == "--ucs2-message") {
+      const auto text = tarvok::Utf8ToCp1251(value);
+      if (!text) {
+        std::fprintf(stderr, "fake_modem: %s is not Windows-1251 text\n", value.c_str());
+        return 2;
+      }
+      messages.push_back({*text, arg == "--ucs2-message"});
+    } else {
+      std::fprintf(stderr, "fake_modem: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  // Signals are taken by sigwait below, not by the modem's thread.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  std::mutex output;
+  options.onEvent = [&output](const std::string& event) {
+    std::lock_guard lock(output);
+    std::printf("%s\n", event.c_str());
+    std::fflush(stdout);
+  };
+  tarvok::test::FakeModem modem(options);
+  if (!modem.Ok()) {
+    std::fprintf(stderr, "fake_modem: no pseudo-terminal\n");
+    return 1;
+  }
+  for (const Message& m : messages) modem.Store(m.text, 0, 0, m.ucs2);
+  {
+    std::lock_guard lock(output);
+    std::printf("%s\n", modem.DevicePath().c_str());
+    std::fflush(stdout);
+  }
+  int signal = 0;
+  sigwait(&stop, &signal);
+  return 0;
+}
