@@ -1,0 +1,53 @@
+#pragma once
+// The headless front end's main loop: one thread blocked in poll() on
+// timerfds for the interface timers, a signalfd for SIGINT/SIGTERM, and an
+// eventfd through which other threads hand work over. Idle, it sleeps.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tarvok::cli {
+
+class EventLoop {
+ public:
+  EventLoop();
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  // A timer that calls `onTick` on the loop's thread; returns its id.
+  int AddTimer(std::function<void()> onTick);
+  // Next tick in `milliseconds`, then every `milliseconds` when `repeat`;
+  // 0 stops the timer.
+  void SetTimer(int id, int milliseconds, bool repeat);
+
+  // From any thread: run `task` on the loop's thread, in posting order.
+  void Post(std::function<void()> task);
+  // Ends Run with `status` once the current callback returns.
+  void Quit(int status);
+  // SIGINT and SIGTERM end the loop through this (default: Quit(0)).
+  std::function<void(int signal)> OnSignal;
+
+  // Runs until Quit; returns its status.
+  int Run();
+  bool Ok() const { return ok_; }
+
+ private:
+  struct Timer {
+    int fd;
+    std::function<void()> onTick;
+  };
+  void RunPosted();
+
+  int wakeFd_ = -1;
+  int signalFd_ = -1;
+  std::vector<Timer> timers_;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> posted_;
+  std::optional<int> quit_;
+  bool ok_ = true;
+};
+
+}  // namespace tarvok::cli

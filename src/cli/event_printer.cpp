@@ -1,0 +1,65 @@
+#include "cli/event_printer.h"
+
+#include <cstdio>
+
+#include "engine/cp1251.h"
+#include "engine/datetime.h"
+
+namespace tarvok::cli {
+
+EventFields& EventFields::Text(std::string_view key, std::string_view cp1251) {
+  std::string utf8 = Cp1251ToUtf8(cp1251);
+  fields_.push_back({std::string(key), JsonString(utf8), JsonString(utf8)});
+  return *this;
+}
+
+EventFields& EventFields::Int(std::string_view key, int64_t value) {
+  std::string text = std::to_string(value);
+  fields_.push_back({std::string(key), text, text});
+  return *this;
+}
+
+EventFields& EventFields::Real(std::string_view key, double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  fields_.push_back({std::string(key), text, text});
+  return *this;
+}
+
+EventFields& EventFields::Hex(std::string_view key, uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  fields_.push_back({std::string(key), std::to_string(value), text});
+  return *this;
+}
+
+EventFields& EventFields::Bool(std::string_view key, bool value) {
+  fields_.push_back({std::string(key), value ? "true" : "false", value ? "yes" : "no"});
+  return *this;
+}
+
+void EventPrinter::Print(std::string_view event, const EventFields& fields) {
+  std::string t = IsoLocalTime(Now());
+  std::string line;
+  if (json_) {
+    line = "{\"t\":" + JsonString(t) + ",\"event\":" + JsonString(event);
+    for (const auto& f : fields.fields_) line += "," + JsonString(f.key) + ":" + f.json;
+    line += "}";
+  } else {
+    line = t + " " + std::string(event);
+    for (const auto& f : fields.fields_) line += " " + f.key + "=" + f.text;
+  }
+  line += "\n";
+  std::fputs(line.c_str(), out_);
+  std::fflush(out_);
+}
+
+std::string IsoLocalTime(double tdatetime) {
+  DateTimeParts p = DecodeDateTime(tdatetime);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", p.year, p.month, p.day, p.hour,
+                p.minute, p.second, p.microsecond);
+  return text;
+}
+
+}  // namespace tarvok::cli

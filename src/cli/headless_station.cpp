@@ -1,0 +1,31 @@
+#include "cli/headless_station.h"
+
+#include <signal.h>
+
+#include <cstdio>
+
+namespace tarvok::cli {
+
+HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop_, printer_) {
+  // Copies started by the desktop's "open" are never waited for.
+  signal(SIGCHLD, SIG_IGN);
+  TStationSetup setup;
+  setup.exeDir = ResolveExeDir();
+  station_ = std::make_unique<TStation>(host_, std::move(setup));
+  host_.DataAddress = [this] { return station_->FPort.DataAddress(); };
+  host_.SetPollTick([this] { station_->Timer2Timer(); });
+  int refresh = loop_.AddTimer([this] { station_->Timer1Timer(); });
+  loop_.SetTimer(refresh, 100, true);
+}
+
+HeadlessStation::~HeadlessStation() = default;
+
+int HeadlessStation::Run() {
+  int status = loop_.Ok() ? loop_.Run() : 1;
+  station_->FProgram->Stop();
+  host_.Flush();
+  printer_.Print("exit", EventFields().Int("status", status));
+  return status;
+}
+
+}  // namespace tarvok::cli

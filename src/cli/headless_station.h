@@ -1,0 +1,35 @@
+#pragma once
+// A station without a window, on the headless event loop: the refresh tick
+// every 100 ms, the modem poll timer, the timer thread's hand-overs, and one
+// printed line per event.
+
+#include <memory>
+
+#include "cli/event_loop.h"
+#include "cli/event_printer.h"
+#include "cli/headless_host.h"
+#include "engine/station.h"
+
+namespace tarvok::cli {
+
+class HeadlessStation {
+ public:
+  explicit HeadlessStation(bool json);
+  ~HeadlessStation();
+
+  TStation& Station() { return *station_; }
+  EventPrinter& Printer() { return printer_; }
+  // Runs the loop until the station closes or a signal arrives; then stops
+  // the program (writing nothing to the port) and prints the exit event.
+  int Run();
+
+ private:
+  // The loop comes first: it blocks SIGINT and SIGTERM before the timer
+  // thread exists, so that only its descriptor ever sees them.
+  EventLoop loop_;
+  EventPrinter printer_;
+  HeadlessHost host_;
+  std::unique_ptr<TStation> station_;
+};
+
+}  // namespace tarvok::cli

@@ -1,0 +1,40 @@
+// tarvokctl serve [FILE] [--modem] [--json]: the unattended station. It runs
+// the program as the window's Start does, watches the inputs and, with
+// --modem, holds the dialogue with the GSM modem, until SIGINT or SIGTERM.
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/headless_station.h"
+
+namespace tarvok::cli {
+
+int RunServeCommand(const Args& args) {
+  std::string file;
+  bool json = false, modem = false;
+  for (const std::string& arg : args) {
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--modem") {
+      modem = true;
+    } else if ((!arg.empty() && arg[0] == '-') || !file.empty()) {
+      std::fprintf(stderr, "usage: tarvokctl serve [FILE] [--modem] [--json]\n");
+      return 2;
+    } else {
+      file = arg;
+    }
+  }
+
+  HeadlessStation headless(json);
+  TStation& station = headless.Station();
+  if (file.empty()) {
+    station.FormCreate(std::nullopt);  // "default.rtp" in the home folder
+  } else {
+    station.StartUpNormal(file);
+  }
+  station.Button9Click();  // with the file's "Loop" setting
+  if (modem) station.SendSMS();  // the first press of the modem's Start
+  return headless.Run();
+}
+
+}  // namespace tarvok::cli

@@ -1,0 +1,155 @@
+// tarvokctl pdu, run as a child process.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sms_pdu.h"
+
+extern char** environ;
+
+namespace tarvok {
+namespace {
+
+struct PduRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs tarvokctl with `args`, `input` on its standard input.
+PduRun Pdu(const std::vector<std::string>& args, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<std::string> all = {TARVOKCTL_PATH, "pdu"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, TARVOKCTL_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  PduRun run;
+  if (spawned != 0) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return run;
+  }
+  std::thread feeder([fd = in[1], input] {
+    (void)!write(fd, input.data(), input.size());
+    close(fd);
+  });
+  auto drain = [](int fd, std::string& into) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<size_t>(n));
+    close(fd);
+  };
+  std::thread errors([&] { drain(err[0], run.err); });
+  drain(out[0], run.out);
+  errors.join();
+  feeder.join();
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  return lines;
+}
+
+TEST(PduCommandTest, EncodeBuildsTheSubmitLineAndItsLength) {
+  const PduRun run = Pdu({"encode", "--smsc", "98765432109", "--to", "12345678901", "Ab"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"07918967452301F911000B912143658709F10008A80400410062", "18"}));
+
+  const PduRun simCentre = Pdu({"encode", "--smsc", "", "--to", "12345678901", "Ab"});
+  EXPECT_EQ(Lines(simCentre.out), (std::vector<std::string>{"0011000B912143658709F10008A80400410062", "18"}));
+}
+
+TEST(PduCommandTest, EncodeTakesUtf8Text) {
+  const PduRun run = Pdu({"encode", "--smsc", "79169989100", "--to", "79161112233", "Дверь № 5 – €"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  std::string error;
+  const auto pdu = test::ParseSubmitPdu(lines[0], &error);
+  ASSERT_TRUE(pdu) << error;
+  EXPECT_EQ(pdu->text, "\xC4\xE2\xE5\xF0\xFC \xB9 5 \x96 \x88");
+  EXPECT_EQ(pdu->destination, "79161112233");
+  EXPECT_EQ(lines[1], std::to_string(pdu->tpduLength));
+}
+
+TEST(PduCommandTest, EncodeRefusesWhatItCannotSend) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"encode", "--to", "1", "\xE4\xB8\xAD"},         // a character Windows-1251 lacks
+      {"encode", "--to", "1", "\xFF"},                 // not UTF-8
+      {"encode", "--smsc", "1", "text"},               // no destination
+      {"encode", "--to", "+79161112233", "text"},      // digits only
+      {"encode", "--to", "1", "--smsc", "7a", "text"},
+      {"encode", "--to", "1"},                         // no text
+      {"encode", "--to", "1", "a", "b"},
+      {"encode", "--bogus", "--to", "1", "a"},
+      {"nonsense"},
+      {},
+  };
+  for (const auto& args : cases) {
+    const PduRun run = Pdu(args);
+    EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(run.err.empty());
+  }
+}
+
+TEST(PduCommandTest, DecodeListingPrintsEachReceivedMessage) {
+  const std::string listing =
+      test::Listing({test::ListingEntry(1, 0, "Qel+d$FF"), test::ListingEntry(3, 1, "\xCF\xF0\xE8\r\n\"ok\"", true),
+                     test::ListingEntry(4, 3, "sent by us"), test::ListingEntry(5, 0, "")});
+  const PduRun json = Pdu({"decode-listing", "--json"}, listing);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Lines(json.out), (std::vector<std::string>{
+                                 R"({"place":1,"status":0,"text":"Qel+d$FF"})",
+                                 R"({"place":3,"status":1,"text":"При\r\n\"ok\""})",
+                                 R"({"place":5,"status":0,"text":""})",
+                             }));
+  const PduRun plain = Pdu({"decode-listing"}, listing);
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"Qel+d$FF", "При  \"ok\"", ""}));
+}
+
+TEST(PduCommandTest, DecodeListingOfACutOrEmptyAnswer) {
+  const std::string second = test::ListingEntry(2, 0, "second");
+  const PduRun cut = Pdu({"decode-listing"}, test::ListingEntry(1, 0, "first") + second.substr(0, second.size() - 3));
+  EXPECT_EQ(Lines(cut.out), std::vector<std::string>{"first"});
+  const PduRun empty = Pdu({"decode-listing", "--json"}, "\r\nOK\r\n");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(Pdu({"decode-listing", "--xml"}, "").status, 2);
+}
+
+}  // namespace
+}  // namespace tarvok
