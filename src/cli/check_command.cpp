@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/quiet_host.h"
 #include "cli/json.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"
@@ -32,32 +33,7 @@ int Usage(const std::string& problem) {
 }
 
 // Start-up messages (the missing port) are no news to a check; from the load
-// on, messages go to stderr.
-class CheckHost final : public IHost {
- public:
-  bool report = false;
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    if (report) std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
-  }
-  void CaptionChanged(const std::string&) override {}
-  void LogLineChanged(const std::string&) override {}
-  bool ShellOpen(const std::string&, const std::string&) override { return false; }
-  void Repaint() override {}
-  std::optional<std::string> AskFileName(const FileDialogRequest&) override { return std::nullopt; }
-  void SetPollInterval(int) override {}
-  void Close() override {}
-  // Nothing runs on another thread here; nothing is handed over.
-  void Post(std::function<void()>) override {}
-};
-
-// The program never runs during a check.
-class InertTimer final : public ITimer {
- public:
-  void SetEnabled(bool) override {}
-  void SetInterval(double) override {}
-  void SetDueTime(TDateTime) override {}
-  void SetOnTimer(std::function<void()>) override {}
-};
+// on, messages go to stderr (QuietHost::report).
 
 // An empty folder for ExeDir, so that no "default.rtp" of any real folder
 // takes part in the start-up.
@@ -180,7 +156,7 @@ int RunCheckCommand(const Args& args) {
     std::fprintf(stderr, "tarvokctl check: cannot make a temporary folder\n");
     return 1;
   }
-  CheckHost host;
+  QuietHost host;
   TStationSetup setup;
   setup.exeDir = home.Dir();
   setup.openPort = [] { return PortOpenResult{nullptr, "no port: checking a file"}; };

@@ -33,13 +33,15 @@ class EventLoop {
   // Runs until Quit; returns its status.
   int Run();
   bool Ok() const { return ok_; }
+  // Runs the tasks posted and not yet run, and those they post. Run does
+  // this as they arrive; after it, for what other threads handed over last.
+  void RunPosted();
 
  private:
   struct Timer {
     int fd;
     std::function<void()> onTick;
   };
-  void RunPosted();
 
   int wakeFd_ = -1;
   int signalFd_ = -1;

@@ -22,7 +22,11 @@ HeadlessStation::~HeadlessStation() = default;
 
 int HeadlessStation::Run() {
   int status = loop_.Ok() ? loop_.Run() : 1;
+  // The loop can end while the timer thread is still in a step: a signal, or
+  // the closing rule, which sees the last step's number before its port
+  // write. Stopping waits for that step; then what it handed over is printed.
   station_->FProgram->Stop();
+  loop_.RunPosted();
   host_.Flush();
   printer_.Print("exit", EventFields().Int("status", status));
   return status;

@@ -20,7 +20,8 @@ class HeadlessStation {
   TStation& Station() { return *station_; }
   EventPrinter& Printer() { return printer_; }
   // Runs the loop until the station closes or a signal arrives; then stops
-  // the program (writing nothing to the port) and prints the exit event.
+  // the program (writing nothing to the port), prints what the timer thread
+  // handed over last and the exit event.
   int Run();
 
  private:

@@ -2,6 +2,8 @@
 // the program as the window's Start does, watches the inputs and, with
 // --modem, holds the dialogue with the GSM modem, until SIGINT or SIGTERM.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -23,6 +25,14 @@ int RunServeCommand(const Args& args) {
     } else {
       file = arg;
     }
+  }
+
+  // A named file that is not there is a mistake, not an empty program (the
+  // home folder's "default.rtp" may be missing: that station starts empty).
+  struct stat info {};
+  if (!file.empty() && stat(file.c_str(), &info) != 0) {
+    std::fprintf(stderr, "tarvokctl serve: %s: no such file\n", file.c_str());
+    return 1;
   }
 
   HeadlessStation headless(json);

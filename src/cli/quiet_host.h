@@ -1,0 +1,39 @@
+#pragma once
+// For stations that only load and look at a file (check, and run's judgement
+// of its file): a host that shows nothing and a timer that never fires.
+
+#include <cstdio>
+
+#include "engine/cp1251.h"
+#include "engine/host.h"
+#include "engine/timer.h"
+
+namespace tarvok::cli {
+
+class QuietHost final : public IHost {
+ public:
+  // Messages go to stderr while this is set; otherwise they are dropped.
+  bool report = false;
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    if (report) std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
+  }
+  void CaptionChanged(const std::string&) override {}
+  void LogLineChanged(const std::string&) override {}
+  bool ShellOpen(const std::string&, const std::string&) override { return false; }
+  void Repaint() override {}
+  std::optional<std::string> AskFileName(const FileDialogRequest&) override { return std::nullopt; }
+  void SetPollInterval(int) override {}
+  void Close() override {}
+  // Nothing runs on another thread here; nothing is handed over.
+  void Post(std::function<void()>) override {}
+};
+
+class InertTimer final : public ITimer {
+ public:
+  void SetEnabled(bool) override {}
+  void SetInterval(double) override {}
+  void SetDueTime(TDateTime) override {}
+  void SetOnTimer(std::function<void()>) override {}
+};
+
+}  // namespace tarvok::cli
