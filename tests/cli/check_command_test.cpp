@@ -2,67 +2,23 @@
 // exit statuses.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/tarvokctl.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace tarvok {
 namespace {
 
-struct CheckRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
+using CheckRun = test::ChildProcess::Result;
 
 CheckRun RunCheck(std::vector<std::string> args) {
-  args.insert(args.begin(), {TARVOKCTL_PATH, "check"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, TARVOKCTL_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  CheckRun run;
-  if (spawned != 0) {
-    close(out[0]);
-    close(err[0]);
-    ADD_FAILURE() << "cannot start " << TARVOKCTL_PATH;
-    return run;
-  }
-  // Small outputs: stderr fits its pipe while stdout is read.
-  run.out = Drain(out[0]);
-  run.err = Drain(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  args.insert(args.begin(), "check");
+  return test::RunTarvokctl(std::move(args));
 }
 
 const std::string kWorkedExample =

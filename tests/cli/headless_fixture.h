@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/event_lines.h"
+#include "cli/tarvokctl.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -33,10 +34,7 @@ class HeadlessTest : public testing::Test {
   }
 
   std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) const {
-    args.insert(args.begin(), TARVOKCTL_PATH);
-    auto child = std::make_unique<ChildProcess>(args, Environment(std::move(extraEnv)));
-    EXPECT_TRUE(child->Started()) << "cannot start " << TARVOKCTL_PATH;
-    return child;
+    return StartTarvokctl(std::move(args), Environment(std::move(extraEnv)));
   }
 
   struct Finished {

@@ -1,75 +1,24 @@
 // tarvokctl pdu, run as a child process.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "cli/tarvokctl.h"
 #include "support/sms_pdu.h"
-
-extern char** environ;
 
 namespace tarvok {
 namespace {
 
-struct PduRun {
-  int status = -1;
-  std::string out, err;
-};
+using PduRun = test::ChildProcess::Result;
 
 // Runs tarvokctl with `args`, `input` on its standard input.
 PduRun Pdu(const std::vector<std::string>& args, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<std::string> all = {TARVOKCTL_PATH, "pdu"};
+  std::vector<std::string> all = {"pdu"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, TARVOKCTL_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  PduRun run;
-  if (spawned != 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    return run;
-  }
-  std::thread feeder([fd = in[1], input] {
-    (void)!write(fd, input.data(), input.size());
-    close(fd);
-  });
-  auto drain = [](int fd, std::string& into) {
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<size_t>(n));
-    close(fd);
-  };
-  std::thread errors([&] { drain(err[0], run.err); });
-  drain(out[0], run.out);
-  errors.join();
-  feeder.join();
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test::RunTarvokctl(std::move(all), test::ChildEnvironment({}), input);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,9 +1,10 @@
 #pragma once
 // A program under test as a real process: started by argument vector with an
-// environment of the test's choosing, its standard output read line by line,
-// its standard error kept, signalled and reaped by its own pid. Every wait has
-// a deadline, which only keeps a broken child from hanging the test; a child
-// still running when the object goes is killed.
+// environment of the test's choosing and, when given, a text on its standard
+// input; its standard output read line by line or whole, its standard error
+// kept, signalled and reaped by its own pid. Every wait has a deadline, which
+// only keeps a broken child from hanging the test; a child still running when
+// the object goes is killed.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,27 +58,29 @@ class ChildProcess {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kPatience{10000};
 
-  ChildProcess(std::vector<std::string> argv, std::vector<std::string> env) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-      close(out[0]);
-      close(out[1]);
-      return;
+  // Without `input` the child shares this process's standard input.
+  ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
+               std::optional<std::string> input = std::nullopt) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
+    bool ready = pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0 &&
+                 (!input || (pipe2(in, O_CLOEXEC) == 0 && Fill(in[1], *input)));
+    if (ready) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      if (input) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+      pid_t pid = -1;
+      if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(env).data()) == 0) {
+        pid_ = pid;
+      }
+      posix_spawn_file_actions_destroy(&actions);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(),
-                             Pointers(env).data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
+    for (int fd : {in[0], in[1], out[1], err[1]}) {
+      if (fd >= 0) close(fd);
+    }
     out_ = out[0];
     err_ = err[0];
-    if (failed == 0) pid_ = pid;
   }
 
   ~ChildProcess() {
@@ -136,6 +140,14 @@ class ChildProcess {
     return lines;
   }
 
+  // Standard output not yet read, up to the end of the stream, as written.
+  std::string RestOut(std::chrono::milliseconds patience = kPatience) {
+    const auto deadline = Clock::now() + patience;
+    while (out_ >= 0 && Pump(deadline, -1)) {
+    }
+    return std::exchange(outText_, {});
+  }
+
   void Signal(int signal) const {
     if (pid_ > 0 && !reaped_) kill(pid_, signal);
   }
@@ -174,12 +186,36 @@ class ChildProcess {
     return errText_;
   }
 
+  struct Result {
+    int status = -1;  // as Wait gives it
+    std::string out, err;
+  };
+  // Waits for the end; the exit status and all the child wrote.
+  Result Finish() {
+    Result result;
+    result.status = Wait();
+    result.out = RestOut();
+    result.err = Err();
+    return result;
+  }
+
  private:
   static std::vector<char*> Pointers(std::vector<std::string>& words) {
     std::vector<char*> pointers;
     for (std::string& w : words) pointers.push_back(w.data());
     pointers.push_back(nullptr);
     return pointers;
+  }
+
+  // Puts all of `text` in the empty pipe before the child starts, so that
+  // neither side ever waits on the other (and the test never gets SIGPIPE);
+  // false when the pipe cannot hold it.
+  static bool Fill(int fd, const std::string& text) {
+    if (text.size() > static_cast<size_t>(std::max(fcntl(fd, F_GETPIPE_SZ), 0))) {
+      fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(text.size(), INT_MAX)));
+    }
+    if (fcntl(fd, F_SETFL, O_NONBLOCK) != 0) return false;
+    return text.empty() || write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
 
   // Reads what the pipes hold, waiting until `deadline` for something to
