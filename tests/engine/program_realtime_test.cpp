@@ -12,20 +12,14 @@
 #include "engine/program.h"
 #include "engine/real_timer.h"
 
+#include "support/eventually.h"
+
 namespace tarvok {
 namespace {
 
-using namespace std::chrono;
+using test::Eventually;
 
-template <typename Predicate>
-bool Eventually(Predicate predicate, milliseconds limit = milliseconds(5000)) {
-  auto end = steady_clock::now() + limit;
-  while (steady_clock::now() < end) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return predicate();
-}
+using namespace std::chrono;
 
 TEST(ProgramOnRealTimer, FiresEveryStepInOrderOnTheTimerThread) {
   TrtProgram program(std::make_unique<TRealTimer>());

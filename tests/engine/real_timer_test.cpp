@@ -10,24 +10,17 @@
 #include <string>
 #include <thread>
 
+#include "support/eventually.h"
+
 namespace tarvok {
 namespace {
+
+using test::Eventually;
 
 using namespace std::chrono;
 using Clock = steady_clock;
 
 TDateTime SecondsFromNow(double seconds) { return Now() + seconds / kSecondsPerDay; }
-
-// Polls a condition from the test thread; the timer itself never polls.
-template <typename Predicate>
-bool Eventually(Predicate predicate, milliseconds limit = milliseconds(5000)) {
-  auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (predicate()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return predicate();
-}
 
 TEST(RealTimer, FiresOnceAtTheDueTimeOnItsOwnThread) {
   TRealTimer timer;
