@@ -15,7 +15,7 @@
 #include "cli/json.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"
-#include "engine/station.h"
+#include "station/station.h"
 #include "project/project_format.h"
 
 namespace tarvok::cli {
@@ -60,8 +60,8 @@ std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 
 std::string JsonText(const TStation& s) {
   std::string steps = "[";
-  for (int32_t i = 0; i < s.FProgram->Count(); ++i) {
-    const TrtStep& step = s.FProgram->Step(i);
+  for (int32_t i = 0; i < s.Program().Count(); ++i) {
+    const TrtStep& step = s.Program().Step(i);
     JsonObject o;
     o.AddRaw("start", NineDecimals(step.StartTime))
         .AddRaw("interval", NineDecimals(step.Interval))
@@ -72,64 +72,64 @@ std::string JsonText(const TStation& s) {
   }
   steps += "]";
   std::string warnings = "[";
-  for (size_t i = 0; i < s.LastLoad.warnings.size(); ++i) {
+  for (size_t i = 0; i < s.LastLoad().warnings.size(); ++i) {
     JsonObject o;
-    o.Add("line", s.LastLoad.warnings[i].line).Add("text", U(s.LastLoad.warnings[i].text));
+    o.Add("line", s.LastLoad().warnings[i].line).Add("text", U(s.LastLoad().warnings[i].text));
     warnings += (i ? "," : "") + o.Text();
   }
   warnings += "]";
 
   JsonObject o;
-  o.Add("caption", U(s.Caption))
+  o.Add("caption", U(s.View().caption))
       .AddRaw("steps", steps)
-      .Add("loop", s.Loop)
-      .Add("base", int{s.FPort.FBaseAddress.load()})
-      .Add("mask", s.FPort.FMask.load())
-      .Add("com", int{s.FLink.ComPortNumber})
-      .Add("call", s.Call)
-      .Add("callPhone", U(s.FLink.CallPhone))
-      .Add("defaultPhone", U(s.FLink.DefaultPhone))
-      .Add("passwordSet", !s.FLink.SmsPassword.empty())
-      .Add("pendingSms", U(s.FLink.PendingSms))
-      .Add("pendingCommand", U(s.FLink.PendingCommand))
-      .Add("label1", U(s.Label1))
+      .Add("loop", s.Settings().loop)
+      .Add("base", int{s.Port().FBaseAddress.load()})
+      .Add("mask", s.Port().FMask.load())
+      .Add("com", int{s.Link().ComPortNumber})
+      .Add("call", s.Settings().call)
+      .Add("callPhone", U(s.Link().CallPhone))
+      .Add("defaultPhone", U(s.Link().DefaultPhone))
+      .Add("passwordSet", !s.Link().SmsPassword.empty())
+      .Add("pendingSms", U(s.Link().PendingSms))
+      .Add("pendingCommand", U(s.Link().PendingCommand))
+      .Add("label1", U(s.View().logLine))
       .AddRaw("warnings", warnings);
   return o.Text();
 }
 
 void PrintTable(const TStation& s) {
-  std::printf("%s\n\n", U(s.Caption).c_str());
+  std::printf("%s\n\n", U(s.View().caption).c_str());
   std::printf("%4s  %-22s  %-20s  %-4s  %s\n", "Step", "Start time", "Repeat interval", "Line", "State change");
-  for (int32_t i = 0; i < s.FProgram->Count(); ++i) {
-    const TrtStep& step = s.FProgram->Step(i);
+  for (int32_t i = 0; i < s.Program().Count(); ++i) {
+    const TrtStep& step = s.Program().Step(i);
     std::printf("%4d  %22s  %20s  %-4s  %s\n", i + 1, StartText(step.StartTime).c_str(),
                 RepeatText(step.Interval, step.Limit).c_str(), RegisterText(step.Target),
                 FlagsText(step.Pattern).c_str());
   }
-  if (s.FProgram->Count() == 0) std::printf("  (no steps)\n");
+  if (s.Program().Count() == 0) std::printf("  (no steps)\n");
   std::printf("\n");
   auto row = [](const char* name, const std::string& value) { std::printf("%-16s %s\n", name, value.c_str()); };
-  row("Loop", s.Loop ? "on" : "off");
-  row("Base address", WriteHex(s.FPort.FBaseAddress.load()));
-  row("Mask", WriteHex(static_cast<uint32_t>(s.FPort.FMask.load())));
-  row("COM port", "COM" + std::to_string(s.FLink.ComPortNumber));
-  row("Action", s.Call ? "call" : "short message");
-  row("Call phone", U(s.FLink.CallPhone));
-  row("Default phone", U(s.FLink.DefaultPhone));
-  row("Password", s.FLink.SmsPassword.empty() ? "not set" : "set");
-  row("Pending SMS", U(s.FLink.PendingSms));
-  row("Pending command", U(s.FLink.PendingCommand));
-  std::string label = U(s.Label1);
+  row("Loop", s.Settings().loop ? "on" : "off");
+  row("Base address", WriteHex(s.Port().FBaseAddress.load()));
+  row("Mask", WriteHex(static_cast<uint32_t>(s.Port().FMask.load())));
+  row("COM port", "COM" + std::to_string(s.Link().ComPortNumber));
+  row("Action", s.Settings().call ? "call" : "short message");
+  row("Call phone", U(s.Link().CallPhone));
+  row("Default phone", U(s.Link().DefaultPhone));
+  row("Password", s.Link().SmsPassword.empty() ? "not set" : "set");
+  row("Pending SMS", U(s.Link().PendingSms));
+  row("Pending command", U(s.Link().PendingCommand));
+  std::string label = U(s.View().logLine);
   for (size_t at = label.find('\n'); at != std::string::npos; at = label.find('\n', at + 1)) {
     label.replace(at, 1, " | ");
   }
   row("Log line", label);
-  if (s.LastLoad.warnings.empty()) {
+  if (s.LastLoad().warnings.empty()) {
     std::printf("\nNo warnings.\n");
     return;
   }
   std::printf("\nWarnings:\n");
-  for (const TLoadWarning& w : s.LastLoad.warnings) std::printf("  line %d: %s\n", w.line, U(w.text).c_str());
+  for (const TLoadWarning& w : s.LastLoad().warnings) std::printf("  line %d: %s\n", w.line, U(w.text).c_str());
 }
 
 }  // namespace
@@ -163,11 +163,11 @@ int RunCheckCommand(const Args& args) {
   setup.makeTimer = [](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> { return std::make_unique<InertTimer>(); };
   setup.makeChannel = []() -> std::unique_ptr<ISerialChannel> { return nullptr; };
   TStation station(host, std::move(setup));
-  station.FormCreate(std::nullopt);
+  station.StartUp(std::nullopt);
 
   host.report = true;
   station.LoadProject(files[0]);
-  switch (station.LastLoad.status) {
+  switch (station.LastLoad().status) {
     case TLoadReport::Status::kLoaded:
       break;
     case TLoadReport::Status::kMissing:

@@ -5,7 +5,7 @@
 
 #include "cli/event_loop.h"
 #include "cli/event_printer.h"
-#include "engine/host.h"
+#include "station/host.h"
 
 namespace tarvok::cli {
 

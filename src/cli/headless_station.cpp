@@ -12,9 +12,9 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
   TStationSetup setup;
   setup.exeDir = ResolveExeDir();
   station_ = std::make_unique<TStation>(host_, std::move(setup));
-  host_.DataAddress = [this] { return station_->FPort.DataAddress(); };
-  host_.SetPollTick([this] { station_->Timer2Timer(); });
-  int refresh = loop_.AddTimer([this] { station_->Timer1Timer(); });
+  host_.DataAddress = [this] { return station_->Port().DataAddress(); };
+  host_.SetPollTick([this] { station_->PollTick(); });
+  int refresh = loop_.AddTimer([this] { station_->RefreshTick(); });
   loop_.SetTimer(refresh, 100, true);
 }
 
@@ -25,7 +25,7 @@ int HeadlessStation::Run() {
   // The loop can end while the timer thread is still in a step: a signal, or
   // the closing rule, which sees the last step's number before its port
   // write. Stopping waits for that step; then what it handed over is printed.
-  station_->FProgram->Stop();
+  station_->Program().Stop();
   loop_.RunPosted();
   host_.Flush();
   printer_.Print("exit", EventFields().Int("status", status));

@@ -8,7 +8,7 @@
 #include "cli/event_loop.h"
 #include "cli/event_printer.h"
 #include "cli/headless_host.h"
-#include "engine/station.h"
+#include "station/station.h"
 
 namespace tarvok::cli {
 

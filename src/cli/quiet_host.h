@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/cp1251.h"
-#include "engine/host.h"
+#include "station/host.h"
 #include "engine/timer.h"
 
 namespace tarvok::cli {

@@ -40,15 +40,15 @@ std::string WhyItWouldNeverEnd(const std::string& file) {
   };
   TStation judge(host, std::move(setup));
   judge.LoadProject(file);
-  switch (judge.LastLoad.status) {
+  switch (judge.LastLoad().status) {
     case TLoadReport::Status::kMissing:
       return "no such file";
     case TLoadReport::Status::kUnreadable:
-      return "cannot be read: " + judge.LastLoad.error;
+      return "cannot be read: " + judge.LastLoad().error;
     default:
       break;
   }
-  TrtProgram& program = *judge.FProgram;
+  TrtProgram& program = judge.Program();
   if (program.Count() == 0) return "the file holds no steps";
   program.Start();
   std::vector<int32_t> due = program.DueOrder();
@@ -80,7 +80,7 @@ int RunRunCommand(const Args& args) {
   if (std::string why = WhyItWouldNeverEnd(file); !why.empty()) return Refuse(file, why);
 
   HeadlessStation headless(json);
-  headless.Station().FormCreate(file);
+  headless.Station().StartUp(file);
   return headless.Run();
 }
 

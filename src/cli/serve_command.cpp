@@ -38,12 +38,12 @@ int RunServeCommand(const Args& args) {
   HeadlessStation headless(json);
   TStation& station = headless.Station();
   if (file.empty()) {
-    station.FormCreate(std::nullopt);  // "default.rtp" in the home folder
+    station.StartUp(std::nullopt);  // "default.rtp" in the home folder
   } else {
-    station.StartUpNormal(file);
+    station.StartUpWithProject(file);
   }
-  station.Button9Click();  // with the file's "Loop" setting
-  if (modem) station.SendSMS();  // the first press of the modem's Start
+  station.Start();  // with the file's "Loop" setting
+  if (modem) station.SendMessage();  // the first press of the modem's Start
   return headless.Run();
 }
 

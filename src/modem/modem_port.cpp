@@ -1,6 +1,9 @@
-#include "modem/modem_port.h"
+// The serial channel's operations as the poll cycle uses them: opening
+// "COM"n, writing one command line, gathering an answer, closing. Failures are
+// reported to the user here ("Unable to open COM3", "Unable to write to 3")
+// and set ComPortNumber back to 1.
 
-#include "engine/station.h"
+#include "modem/poll_cycle.h"
 #include "modem/serial_channel_linux.h"
 
 namespace tarvok {
@@ -20,25 +23,29 @@ std::string WithReason(std::string text, const std::string& reason) {
 
 }  // namespace
 
-bool OpenModemPort(TStation& station, const std::function<void()>& beforeMessage) {
-  TModemLink& link = station.FLink;
-  if (!station.FChannel) station.FChannel = MakeSerialChannel();
-  link.AnswerBuffer.clear();
-  const std::string name = "COM" + std::to_string(link.ComPortNumber);
-  if (station.FChannel->Open(name)) {
-    link.PortOpen = true;
-    station.SetLabel1(station.Label1 + "\r" + "Open port.");
+TPollCycle::TPollCycle(IModemStation& station, ChannelFactory makeChannel)
+    : station_(station),
+      makeChannel_(makeChannel ? std::move(makeChannel) : MakeSerialChannel),
+      channel_(makeChannel_()) {}
+
+bool TPollCycle::OpenPort(const std::function<void()>& beforeMessage) {
+  if (!channel_) channel_ = makeChannel_();
+  link_.AnswerBuffer.clear();
+  const std::string name = "COM" + std::to_string(link_.ComPortNumber);
+  if (channel_ && channel_->Open(name)) {
+    link_.PortOpen = true;
+    station_.SetLogLine(station_.LogLine() + "\r" + "Open port.");
     return true;
   }
-  link.PortOpen = false;
-  link.ComPortNumber = 1;
+  link_.PortOpen = false;
+  link_.ComPortNumber = 1;
   const std::string message = "Unable to open " + name;
-  station.SetLabel1(WithReason(message, station.FChannel->LastError()));
+  station_.SetLogLine(WithReason(message, channel_ ? channel_->LastError() : std::string()));
   if (beforeMessage) beforeMessage();
-  if (!link.OpenMessageShowing) {
-    link.OpenMessageShowing = true;
-    station.Host().ShowMessage(kMessageTitle, message);
-    link.OpenMessageShowing = false;
+  if (!link_.OpenMessageShowing) {
+    link_.OpenMessageShowing = true;
+    station_.ShowMessage(kMessageTitle, message);
+    link_.OpenMessageShowing = false;
   }
   return false;
 }
@@ -50,39 +57,37 @@ std::string ModemCommandBytes(std::string_view command, bool appendCtrlZ) {
   return bytes;
 }
 
-bool WriteModemCommand(TStation& station, std::string_view command) {
-  TModemLink& link = station.FLink;
-  const std::string bytes = ModemCommandBytes(command, link.AppendCtrlZ);
-  if (link.PortOpen && station.FChannel && station.FChannel->Write(bytes)) {
-    station.Host().ModemSent(bytes);
+bool TPollCycle::WriteCommand(std::string_view command) {
+  const std::string bytes = ModemCommandBytes(command, link_.AppendCtrlZ);
+  if (link_.PortOpen && channel_ && channel_->Write(bytes)) {
+    station_.ModemSent(bytes);
     return true;
   }
-  const std::string number = std::to_string(link.ComPortNumber);
-  link.ComPortNumber = 1;
-  station.Host().ShowMessage(kMessageTitle, "Unable to write to " + number);
+  const std::string number = std::to_string(link_.ComPortNumber);
+  link_.ComPortNumber = 1;
+  station_.ShowMessage(kMessageTitle, "Unable to write to " + number);
   return false;
 }
 
-AnswerKind ReadModemAnswer(TStation& station, bool windowEnds) {
-  TModemLink& link = station.FLink;
-  link.ModemAnswer.clear();
-  if (link.PortOpen && station.FChannel) link.AnswerBuffer += station.FChannel->ReadQueued();
-  if (link.AnswerBuffer.empty()) return AnswerKind::None;
-  size_t length = CompleteAnswerLength(link.AnswerBuffer, Listening(link));
+AnswerKind TPollCycle::ReadAnswer(bool windowEnds) {
+  link_.ModemAnswer.clear();
+  if (link_.PortOpen && channel_) link_.AnswerBuffer += channel_->ReadQueued();
+  if (link_.AnswerBuffer.empty()) return AnswerKind::None;
+  size_t length = CompleteAnswerLength(link_.AnswerBuffer, Listening(link_));
   if (length == 0) {
     if (!windowEnds) return AnswerKind::None;
-    length = link.AnswerBuffer.size();
+    length = link_.AnswerBuffer.size();
   }
-  link.ModemAnswer = link.AnswerBuffer.substr(0, length);
-  link.AnswerBuffer.erase(0, length);
-  station.Host().ModemRead(link.ModemAnswer);
-  return ClassifyAnswer(link.ModemAnswer);
+  link_.ModemAnswer = link_.AnswerBuffer.substr(0, length);
+  link_.AnswerBuffer.erase(0, length);
+  station_.ModemRead(link_.ModemAnswer);
+  return ClassifyAnswer(link_.ModemAnswer);
 }
 
-void CloseModemPort(TStation& station) {
-  if (station.FChannel) station.FChannel->Close();
-  station.FLink.PortOpen = false;
-  station.FLink.AnswerBuffer.clear();
+void TPollCycle::ClosePort() {
+  if (channel_) channel_->Close();
+  link_.PortOpen = false;
+  link_.AnswerBuffer.clear();
 }
 
 }  // namespace tarvok

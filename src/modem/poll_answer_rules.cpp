@@ -1,8 +1,6 @@
 // The answer stage of the poll cycle: the rules that turn the modem's answer
 // into the next command, and the message listing with its remote commands.
 
-#include <mutex>
-
 #include "modem/message_listing.h"
 #include "modem/pdu_codec.h"
 #include "modem/poll_tick.h"
@@ -140,7 +138,7 @@ bool TPollTick::Listing(bool announcedMessage) {
   l_.DeleteQueue.clear();
   for (const TListedMessage& message : messages) {
     l_.ModemAnswer = message.text;
-    s_.Edit1 = message.text;
+    st_.ShowReceivedText(message.text);
     RunRemoteCommand(message.text);
     l_.DeleteQueue.push_back(message.place);
   }
@@ -153,13 +151,8 @@ bool TPollTick::Listing(bool announcedMessage) {
 void TPollTick::RunRemoteCommand(const std::string& text) {
   const auto command = ParseRemoteCommand(text);
   if (!command) return;
-  {
-    // A step on the timer thread may be writing the same registers.
-    std::lock_guard lock(s_.FPort.FRegisterLock);
-    if (command->data) s_.FPort.FDataDisplay.SetState(*command->data);
-    if (command->control) s_.FPort.FControlDisplay.SetState(*command->control);
-  }
-  if (!command->programFile.empty()) s_.Host().ShellOpen(command->programFile, s_.ExeDir());
+  st_.SetOutputs(command->data, command->control);
+  if (!command->programFile.empty()) st_.OpenDocument(command->programFile);
 }
 
 }  // namespace tarvok

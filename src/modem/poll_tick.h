@@ -1,18 +1,18 @@
 #pragma once
-// One tick of the modem poll cycle (TStation::Timer2Timer), split into its
-// steps: port, prepare, send, read, answer rules, listing, timeout, log.
-// Internal to the poll cycle's files.
+// One tick of the modem poll cycle, split into its steps: port, prepare,
+// send, read, answer rules, listing, timeout, log. Internal to the poll
+// cycle's files.
 
 #include <optional>
 #include <string>
 
-#include "engine/station.h"
+#include "modem/poll_cycle.h"
 
 namespace tarvok {
 
 class TPollTick {
  public:
-  explicit TPollTick(TStation& station) : s_(station), l_(station.FLink) {}
+  explicit TPollTick(TPollCycle& cycle) : c_(cycle), st_(cycle.station_), l_(cycle.link_) {}
   // Returns the interval to the next tick in milliseconds.
   int Run();
 
@@ -36,10 +36,11 @@ class TPollTick {
   void ReturnMessageInFlight();
   bool DeletingQueuedPlace() const;
 
-  TStation& s_;
+  TPollCycle& c_;
+  IModemStation& st_;
   TModemLink& l_;
   std::optional<int> interval_;
-  bool intervalApplied_ = false;  // set on the station already (failed open)
+  bool intervalApplied_ = false;  // set on the poll timer already (failed open)
 };
 
 }  // namespace tarvok

@@ -22,9 +22,9 @@ class ModemEndToEndTest : public ::testing::Test {
  protected:
   ModemEndToEndTest() : modem_(Options()) {
     setenv("TARVOK_COM5", modem_.DevicePath().c_str(), 1);
-    S().FPort.FBaseAddress = kBase;
-    S().FormCreate(std::nullopt);
-    S().FLink.ComPortNumber = 5;
+    S().Port().FBaseAddress = kBase;
+    S().StartUp(std::nullopt);
+    S().Link().ComPortNumber = 5;
   }
   ~ModemEndToEndTest() override { unsetenv("TARVOK_COM5"); }
 
@@ -42,12 +42,12 @@ class ModemEndToEndTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(S().Timer2Timer()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(S().PollTick()));
     }
     return done();
   }
 
-  bool Listening() { return S().FLink.PendingCommand == "3" || S().FLink.PendingCommand == "2"; }
+  bool Listening() { return S().Link().PendingCommand == "3" || S().Link().PendingCommand == "2"; }
 
   FakeModem modem_;
   StationHarness h_;
@@ -58,24 +58,24 @@ TEST_F(ModemEndToEndTest, CommandMessageSwitchesTheOutputs) {
   modem_.Store("hello", 1, 2);
   modem_.Store("Qel+d165c005", 0, 4);
   ASSERT_TRUE(RunUntil([&] { return modem_.State().store.empty() && Listening(); }))
-      << S().FLink.PendingCommand;
+      << S().Link().PendingCommand;
   EXPECT_EQ(h_.Register(kBase), 165);
   EXPECT_EQ(h_.Register(kBase + 2), 5);
-  EXPECT_EQ(S().FPort.FControlDisplay.State(), 5u);
+  EXPECT_EQ(S().Port().FControlDisplay.State(), 5u);
   const auto state = modem_.State();
   EXPECT_FALSE(state.echo);
   EXPECT_EQ(state.commands, (std::vector<std::string>{"ATE0", "AT+CSCA?", "AT+CMGL=4", "AT+CMGD=2", "AT+CMGD=4"}));
-  EXPECT_EQ(S().FLink.SmscNumber, "79169989100");
+  EXPECT_EQ(S().Link().SmscNumber, "79169989100");
   EXPECT_TRUE(h_.host.messages.empty());
 }
 
 TEST_F(ModemEndToEndTest, SentMessageArrivesAsAValidPdu) {
   ASSERT_TRUE(RunUntil([&] { return Listening(); }));
-  S().FLink.DefaultPhone = "79161112233";
-  S().FLink.CallPhone = "79160000001";
+  S().Link().DefaultPhone = "79161112233";
+  S().Link().CallPhone = "79160000001";
   const std::string text = "Door \xEE\xF2\xEA\xF0\xFB\xF2\xE0 \xB9" "5";  // "Door открыта №5"
-  S().Edit1 = text;
-  S().SendSMS();
+  S().Settings().messageText = text;
+  S().SendMessage();
   ASSERT_TRUE(RunUntil([&] { return !modem_.State().dialled.empty(); }));
   const auto state = modem_.State();
   EXPECT_TRUE(state.rejectedBodies.empty());
@@ -95,7 +95,7 @@ TEST_F(ModemEndToEndTest, AnnouncedMessageAndIncomingCall) {
   ASSERT_TRUE(RunUntil([&] { return modem_.State().store.empty() && Listening(); }));
   EXPECT_EQ(h_.Register(kBase), 0x0F);
 
-  S().FLink.CallPhone = "79165550000";
+  S().Link().CallPhone = "79165550000";
   modem_.Ring("79165550000");
   ASSERT_TRUE(RunUntil([&] { return modem_.State().inCall; }));
 }

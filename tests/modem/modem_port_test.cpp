@@ -1,7 +1,7 @@
 // The serial channel's operations as the poll cycle uses them: messages,
 // ComPortNumber after failures, the bytes of a command line, reading.
 
-#include "modem/modem_port.h"
+#include "modem/poll_cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class ModemPortTest : public ::testing::Test {
     channel_ = channel.get();
     setup.makeChannel = [&channel]() -> std::unique_ptr<ISerialChannel> { return std::move(channel); };
     station_ = std::make_unique<TStation>(host_, std::move(setup));
-    station_->FLink.ComPortNumber = 3;
+    station_->Link().ComPortNumber = 3;
   }
 
   TempDir home_;
@@ -51,41 +51,41 @@ TEST_F(ModemPortTest, FailedOpenShowsOneMessageAtATime) {
   host_.whileOpen = [&] {
     // Two ticks while the first message is open, both failing.
     if (nested++ == 0) {
-      EXPECT_EQ(station_->Timer2Interval, 200);  // the retry is already due
-      EXPECT_EQ(station_->Timer2Timer(), 200);
-      EXPECT_EQ(station_->Timer2Timer(), 200);
+      EXPECT_EQ(station_->PollInterval(), 200);  // the retry is already due
+      EXPECT_EQ(station_->PollTick(), 200);
+      EXPECT_EQ(station_->PollTick(), 200);
     }
   };
-  EXPECT_EQ(station_->Timer2Timer(), 200);
+  EXPECT_EQ(station_->PollTick(), 200);
   EXPECT_EQ(channel_->opens, (std::vector<std::string>{"COM3", "COM1", "COM1"}));
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text, "Unable to open COM3");
-  EXPECT_EQ(station_->Label1, "Unable to open COM1 (/dev/ttyS2: Permission denied)");
-  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
-  EXPECT_FALSE(station_->FLink.PortOpen);
+  EXPECT_EQ(station_->View().logLine, "Unable to open COM1 (/dev/ttyS2: Permission denied)");
+  EXPECT_EQ(station_->Link().ComPortNumber, 1);
+  EXPECT_FALSE(station_->Link().PortOpen);
 
   // Once it is closed, the next failure shows a message again.
   channel_->openResults = {false};
-  station_->Timer2Timer();
+  station_->PollTick();
   EXPECT_EQ(host_.messages.size(), 2u);
 }
 
 TEST_F(ModemPortTest, PortZeroNeverOpens) {
-  station_->FChannel = MakeSerialChannel();
-  station_->FLink.ComPortNumber = 0;
+  station_->Modem().SetChannel(MakeSerialChannel());
+  station_->Link().ComPortNumber = 0;
   setenv("TARVOK_COM0", "/dev/null", 1);
-  EXPECT_FALSE(OpenModemPort(*station_));
+  EXPECT_FALSE(station_->Modem().OpenPort());
   unsetenv("TARVOK_COM0");
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text, "Unable to open COM0");
-  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
+  EXPECT_EQ(station_->Link().ComPortNumber, 1);
 }
 
 TEST_F(ModemPortTest, OpenedPortIsLogged) {
-  station_->SetLabel1("before");
-  EXPECT_EQ(station_->Timer2Timer(), 250);
-  EXPECT_TRUE(station_->FLink.PortOpen);
-  EXPECT_EQ(station_->Label1, "before\rOpen port.");
+  station_->SetLogLine("before");
+  EXPECT_EQ(station_->PollTick(), 250);
+  EXPECT_TRUE(station_->Link().PortOpen);
+  EXPECT_EQ(station_->View().logLine, "before\rOpen port.");
   EXPECT_TRUE(host_.messages.empty());
 }
 
@@ -105,49 +105,49 @@ TEST_F(ModemPortTest, CommandLineBytes) {
 }
 
 TEST_F(ModemPortTest, FailedWriteShowsTheNumberAndFallsBackToComOne) {
-  ASSERT_TRUE(OpenModemPort(*station_));
+  ASSERT_TRUE(station_->Modem().OpenPort());
   channel_->writeResults = {false, true};
-  EXPECT_FALSE(WriteModemCommand(*station_, "ATE0"));
+  EXPECT_FALSE(station_->Modem().WriteCommand("ATE0"));
   EXPECT_EQ(host_.messages.back().text, "Unable to write to 3");
-  EXPECT_EQ(station_->FLink.ComPortNumber, 1);
-  EXPECT_TRUE(station_->FLink.PortOpen);
+  EXPECT_EQ(station_->Link().ComPortNumber, 1);
+  EXPECT_TRUE(station_->Link().PortOpen);
   EXPECT_TRUE(host_.modemSent.empty());
-  EXPECT_TRUE(WriteModemCommand(*station_, "ATE0"));
+  EXPECT_TRUE(station_->Modem().WriteCommand("ATE0"));
   EXPECT_EQ(host_.modemSent, std::vector<std::string>{"ATE0\r\n"});
 }
 
 TEST_F(ModemPortTest, ReadingGathersPiecesUntilTheAnswerIsComplete) {
-  ASSERT_TRUE(OpenModemPort(*station_));
-  TModemLink& link = station_->FLink;
+  ASSERT_TRUE(station_->Modem().OpenPort());
+  TModemLink& link = station_->Link();
   link.PendingCommand = "AT+CSCA?";
   channel_->pieces = {"\r\n+CSCA: \"+79", "169989100\",145\r\n", "\r\nOK\r\n\r\nRI", "NG\r\n"};
-  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
+  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
   EXPECT_EQ(link.ModemAnswer, "");
-  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
-  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::Ok);
+  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
+  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::Ok);
   EXPECT_EQ(link.ModemAnswer, "\r\n+CSCA: \"+79169989100\",145\r\n\r\nOK\r\n\r\n");
   EXPECT_EQ(host_.modemRead, std::vector<std::string>{link.ModemAnswer});
   // The rest belongs to the next answer; the read window's end takes it as
   // it is.
   link.PendingCommand = "AT+CMGL=4";
-  EXPECT_EQ(ReadModemAnswer(*station_, false), AnswerKind::None);
-  EXPECT_EQ(ReadModemAnswer(*station_, true), AnswerKind::Data);
+  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
+  EXPECT_EQ(station_->Modem().ReadAnswer(true), AnswerKind::Data);
   EXPECT_EQ(link.ModemAnswer, "RING\r\n");
-  EXPECT_EQ(ReadModemAnswer(*station_, true), AnswerKind::None);
+  EXPECT_EQ(station_->Modem().ReadAnswer(true), AnswerKind::None);
 }
 
 TEST_F(ModemPortTest, ClosingDropsWhatWasGathered) {
-  ASSERT_TRUE(OpenModemPort(*station_));
+  ASSERT_TRUE(station_->Modem().OpenPort());
   channel_->pieces = {"\r\n+CSCA: \"+79"};
-  station_->FLink.PendingCommand = "AT+CSCA?";
-  ReadModemAnswer(*station_, false);
-  CloseModemPort(*station_);
+  station_->Link().PendingCommand = "AT+CSCA?";
+  station_->Modem().ReadAnswer(false);
+  station_->Modem().ClosePort();
   EXPECT_EQ(channel_->closes, 1);
-  EXPECT_FALSE(station_->FLink.PortOpen);
-  ASSERT_TRUE(OpenModemPort(*station_));
+  EXPECT_FALSE(station_->Link().PortOpen);
+  ASSERT_TRUE(station_->Modem().OpenPort());
   channel_->pieces = {"\r\nOK\r\n"};
-  ReadModemAnswer(*station_, false);
-  EXPECT_EQ(station_->FLink.ModemAnswer, "\r\nOK\r\n");
+  station_->Modem().ReadAnswer(false);
+  EXPECT_EQ(station_->Link().ModemAnswer, "\r\nOK\r\n");
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ TEST_F(PollCycleTest, ListingReadsEveryReceivedMessageAndDeletesItsPlaces) {
                    ListingEntry(5, 0, "Qel+R0002", true)}));
   EXPECT_EQ(h_.Register(kBase), 255);
   EXPECT_EQ(h_.Register(kBase + 2), 1);
-  EXPECT_EQ(S().FPort.FDataDisplay.State(), 255u);
+  EXPECT_EQ(S().Port().FDataDisplay.State(), 255u);
   const std::vector<ShellOpenCall> opened = {{"R0002.rtp", S().ExeDir()}};
   EXPECT_EQ(h_.host.shellOpens, opened);
-  EXPECT_EQ(S().Edit1, "Qel+R0002");
-  EXPECT_EQ(S().Label1, "Qel+R0002 /End Read.");
+  EXPECT_EQ(S().Settings().messageText, "Qel+R0002");
+  EXPECT_EQ(S().View().logLine, "Qel+R0002 /End Read.");
 
   for (const char* place : {"1", "3", "5"}) {
     ASSERT_EQ(NextWrite(), "AT+CMGD=" + std::string(place) + "\r\n");
@@ -43,7 +43,7 @@ TEST_F(PollCycleTest, MessageAloneAtPlaceFourIsReadAndDeleted) {
 TEST_F(PollCycleTest, MessageWithoutThePrefixIsOnlyShown) {
   const auto writesBefore = h_.portState->Writes().size();
   StartUp(Listing({ListingEntry(2, 0, "qel+d255c001R0001")}));
-  EXPECT_EQ(S().Edit1, "qel+d255c001R0001");
+  EXPECT_EQ(S().Settings().messageText, "qel+d255c001R0001");
   EXPECT_EQ(h_.portState->Writes().size(), writesBefore);
   EXPECT_TRUE(h_.host.shellOpens.empty());
   EXPECT_EQ(NextWrite(), "AT+CMGD=2\r\n");

@@ -15,7 +15,7 @@ TEST_F(PollCycleTest, UsualCourseWithAnEchoingModem) {
   EXPECT_EQ(Tick(), 250);
   EXPECT_EQ(Channel().opens, std::vector<std::string>{"COM3"});
   EXPECT_TRUE(Link().PortOpen);
-  EXPECT_NE(S().Label1.find("\rOpen port."), std::string::npos);
+  EXPECT_NE(S().View().logLine.find("\rOpen port."), std::string::npos);
 
   struct Exchange {
     std::string written, answer, state;
@@ -28,15 +28,15 @@ TEST_F(PollCycleTest, UsualCourseWithAnEchoingModem) {
   for (const auto& e : course) {
     SCOPED_TRACE(e.written);
     ASSERT_EQ(NextWrite(), e.written);
-    EXPECT_EQ(S().Label1, "Send: " + e.written.substr(0, e.written.size() - 2));
+    EXPECT_EQ(S().View().logLine, "Send: " + e.written.substr(0, e.written.size() - 2));
     EXPECT_TRUE(Link().AwaitingReply);
     Answer({e.answer});
     EXPECT_EQ(Link().PendingCommand, e.state);
   }
   EXPECT_EQ(Link().SmscNumber, "79169989100");
   EXPECT_TRUE(Link().ModemReady);
-  EXPECT_EQ(S().Button6Caption, "Send");
-  EXPECT_EQ(S().Caption, "Port Reading.");
+  EXPECT_EQ(S().View().modemButtonText, "Send");
+  EXPECT_EQ(S().View().caption, "Port Reading.");
   EXPECT_EQ(h_.host.modemRead.front(), "ATE0\r\r\nOK\r\n");
   EXPECT_EQ(h_.host.modemSent.front(), "ATE0\r\n");
 
@@ -62,9 +62,9 @@ TEST_F(PollCycleTest, SilenceRunsTheReadWindowThenTheRulesOnNothing) {
   // an empty answer and moves on as if the modem had answered.
   EXPECT_EQ(intervals, (std::vector<int>{300, 500, 700, 100}));
   EXPECT_EQ(Link().PendingCommand, "1");
-  EXPECT_EQ(S().Label1, " /End Read.");
+  EXPECT_EQ(S().View().logLine, " /End Read.");
   // The indicator turned at positions 2, 4 and 6.
-  EXPECT_EQ(S().Panel1Caption, "MERIPSDFGHJQTA");
+  EXPECT_EQ(S().View().activityText, "MERIPSDFGHJQTA");
 
   // The next command goes out although the window ran long, and the port
   // stays open.
@@ -145,8 +145,8 @@ class SendTest : public PollCycleTest {
     Link().CallPhone = kCallPhone;
     StartUp();
     ASSERT_EQ(Link().PendingCommand, "3");
-    S().Edit1 = "Ab";
-    S().SendSMS();
+    S().Settings().messageText = "Ab";
+    S().SendMessage();
     ASSERT_EQ(Link().PendingSms, "Ab");
   }
 
@@ -279,7 +279,7 @@ TEST_F(PollCycleTest, UnsendableCommandIsDroppedAfterSixteenTicks) {
   Link().TickCount = 0;
   for (int i = 0; i < 16; ++i) Tick();
   EXPECT_EQ(Link().PendingCommand, "hello");
-  EXPECT_EQ(S().Caption, "Unable to write command!");
+  EXPECT_EQ(S().View().caption, "Unable to write command!");
   EXPECT_EQ(NextWrite(), "ATE0\r\n");
 }
 

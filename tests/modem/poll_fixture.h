@@ -23,8 +23,8 @@ inline constexpr char kOk[] = "\r\nOK\r\n";
 class PollCycleTest : public ::testing::Test {
  protected:
   PollCycleTest() {
-    S().FPort.FBaseAddress = kBase;
-    S().FormCreate(std::nullopt);
+    S().Port().FBaseAddress = kBase;
+    S().StartUp(std::nullopt);
     Reset();
   }
 
@@ -32,15 +32,15 @@ class PollCycleTest : public ::testing::Test {
   void Reset() {
     auto channel = std::make_unique<ScriptedChannel>();
     channel_ = channel.get();
-    S().FChannel = std::move(channel);
+    S().Modem().SetChannel(std::move(channel));
     Link() = TModemLink{};
     Link().ComPortNumber = 3;
   }
 
   TStation& S() { return *h_.station; }
-  TModemLink& Link() { return S().FLink; }
+  TModemLink& Link() { return S().Link(); }
   ScriptedChannel& Channel() { return *channel_; }
-  int Tick() { return S().Timer2Timer(); }
+  int Tick() { return S().PollTick(); }
 
   // Ticks until the station writes a line (or fails to); returns it, or ""
   // when nothing was written within `maxTicks`.

@@ -210,7 +210,7 @@ TEST(SerialChannelLinuxTest, StationUsesItByDefault) {
     return std::make_unique<test::ManualTimer>();
   };
   TStation station(host, std::move(setup));
-  EXPECT_NE(dynamic_cast<TLinuxSerialChannel*>(station.FChannel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TLinuxSerialChannel*>(station.Modem().Channel()), nullptr);
 }
 
 }  // namespace

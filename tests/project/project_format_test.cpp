@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "locale_guard.h"
+#include "support/locale_guard.h"
 
 namespace tarvok {
 namespace {

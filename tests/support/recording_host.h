@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "station/host.h"
 
 namespace tarvok::test {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/station.h"
+#include "station/station.h"
 #include "support/fake_port.h"
 #include "support/manual_timer.h"
 #include "support/recording_host.h"
@@ -33,6 +33,13 @@ struct StationHarness {
       return {std::make_unique<FakePortBackend>(*portState), "fake port"};
     };
     station = std::make_unique<TStation>(host, std::move(setup));
+  }
+
+  // The input lines read `value`, seen by the next refresh tick, which
+  // runs now (an input event when they changed).
+  void SetInputs(uint8_t value) {
+    portState->bytes[station->Port().StatusAddress()] = value;
+    station->RefreshTick();
   }
 
   // Fires the program's next step as the timer thread would.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/station.h"
+#include "station/station.h"
 #include "support/station_harness.h"
 
 namespace tarvok {
@@ -28,8 +28,8 @@ TEST(ExamplesTest, EveryExampleLoadsWithoutWarnings) {
     if (!path.ends_with(".rtp") && !path.ends_with(".gsm")) continue;
     test::StationHarness h;
     h.station->LoadProject(path);
-    EXPECT_EQ(h.station->LastLoad.status, TLoadReport::Status::kLoaded) << path;
-    EXPECT_TRUE(h.station->LastLoad.warnings.empty()) << path << ": " << h.station->LastLoad.warnings[0].text;
+    EXPECT_EQ(h.station->LastLoad().status, TLoadReport::Status::kLoaded) << path;
+    EXPECT_TRUE(h.station->LastLoad().warnings.empty()) << path << ": " << h.station->LastLoad().warnings[0].text;
     std::string bytes = Bytes(path);
     EXPECT_TRUE(bytes.ends_with("\r\n")) << path;
     EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1) << path << " must end its lines with CR LF";
@@ -43,12 +43,12 @@ TEST(ExamplesTest, EventPairIsWhatTheEventSaveWrites) {
   TStation& s = *h.station;
   s.LoadProject(Example("Hex51.rtp"));
   s.LoadEventSettings(Example("Dfl51.gsm"));
-  EXPECT_EQ(s.FProgram->Count(), 2);
-  EXPECT_EQ(s.FLink.PendingSms, "ALARM");
-  s.InBits = 5;
-  s.OnEdge = true;
-  s.Edit1 = "ALARM";
-  s.Save1Click();
+  EXPECT_EQ(s.Program().Count(), 2);
+  EXPECT_EQ(s.Link().PendingSms, "ALARM");
+  s.Settings().inBits = 5;
+  s.Settings().onEdge = true;
+  s.Settings().messageText = "ALARM";
+  s.Save();
   EXPECT_EQ(h.home.Read("Hex51.rtp"), Bytes(Example("Hex51.rtp")));
   EXPECT_EQ(h.home.Read("Dfl51.gsm"), Bytes(Example("Dfl51.gsm")));
 }
@@ -57,9 +57,9 @@ TEST(ExamplesTest, WorkedExampleIsWhatAProjectSaveWrites) {
   test::StationHarness h;
   TStation& s = *h.station;
   s.LoadProject(Example("worked-example.rtp"));
-  s.FProjectFile = h.home.File("copy.rtp");
-  s.Call = false;
-  s.Save1Click();
+  s.SetProjectFile(h.home.File("copy.rtp"));
+  s.Settings().call = false;
+  s.Save();
   EXPECT_EQ(h.home.Read("copy.rtp"), Bytes(Example("worked-example.rtp")));
 }
 
@@ -67,11 +67,11 @@ TEST(ExamplesTest, CallModeDefaultSettingsAreWhatACallSaveWrites) {
   test::StationHarness h;
   TStation& s = *h.station;
   s.LoadProject(Example("Rdef.gsm"));
-  EXPECT_TRUE(s.Call);
-  EXPECT_EQ(s.FLink.DefaultPhone, "49150000009");
-  s.Edit1 = "secret7/49150000009";
-  s.FProjectFile.clear();
-  s.Save1Click();
+  EXPECT_TRUE(s.Settings().call);
+  EXPECT_EQ(s.Link().DefaultPhone, "49150000009");
+  s.Settings().messageText = "secret7/49150000009";
+  s.SetProjectFile("");
+  s.Save();
   EXPECT_EQ(h.home.Read("Rdef.gsm"), Bytes(Example("Rdef.gsm")));
 }
 
@@ -79,12 +79,12 @@ TEST(ExamplesTest, MessageSettingsAreWhatASkipProgramSaveAsWrites) {
   test::StationHarness h;
   TStation& s = *h.station;
   s.LoadProject(Example("message-mode.gsm"));
-  EXPECT_FALSE(s.Call);
-  EXPECT_EQ(s.FLink.PendingSms, "DOOR-OPEN");
-  s.Edit1 = "DOOR-OPEN";
-  s.InputMode = kInputOff;
+  EXPECT_FALSE(s.Settings().call);
+  EXPECT_EQ(s.Link().PendingSms, "DOOR-OPEN");
+  s.Settings().messageText = "DOOR-OPEN";
+  s.Settings().inputMode = kInputOff;
   h.host.fileAnswers.push_back(h.home.File("settings.gsm"));
-  s.SaveAs1Click();
+  s.SaveAs();
   EXPECT_EQ(h.home.Read("settings.gsm"), Bytes(Example("message-mode.gsm")));
 }
 

@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "engine/station.h"
+#include "station/station.h"
 #include "support/station_harness.h"
 
 namespace tarvok {
@@ -127,14 +127,14 @@ std::string SaveIntoFailingFolder(Folder kind, std::string& expectedReason) {
   }
   std::set<std::string> before = Names(dir);
 
-  TrtStep& step = s.FProgram->AppendStep();
+  TrtStep& step = s.Program().AppendStep();
   step.StartTime = -1;
   step.Pattern = 0xFF0001;
-  s.FProjectFile = dir + "proj.rtp";
-  s.Call = true;
-  s.Edit1 = "secret7/49150000009";
-  s.Edit2 = "49150000002";
-  s.Save1Click();
+  s.SetProjectFile(dir + "proj.rtp");
+  s.Settings().call = true;
+  s.Settings().messageText = "secret7/49150000009";
+  s.Settings().phoneText = "49150000002";
+  s.Save();
 
   std::string problems;
   auto check = [&](bool ok, const std::string& what) {
@@ -149,7 +149,7 @@ std::string SaveIntoFailingFolder(Folder kind, std::string& expectedReason) {
     check(m.title == "Error", "message title " + m.title);
     check(m.text == "Unable to write " + dir + "proj.rtp: " + expectedReason, "message text " + m.text);
   }
-  check(!s.SaveAsPending, "Save As still pending");
+  check(!s.SaveAsPending(), "Save As still pending");
 
   if (mounted) umount2(dir.c_str(), MNT_DETACH);
   if (!root) chmod(dir.c_str(), 0755);
@@ -174,15 +174,15 @@ TEST(SaveFailureTest, FullFileSystemKeepsTheOldFiles) {
 TEST(SaveFailureTest, FailingSettingsFileIsNamed) {
   test::StationHarness h;
   TStation& s = *h.station;
-  s.FProjectFile = h.home.File("proj.rtp");
-  s.Call = true;
-  s.Edit1 = "secret7/49150000009";
-  s.Edit2 = "49150000002";
+  s.SetProjectFile(h.home.File("proj.rtp"));
+  s.Settings().call = true;
+  s.Settings().messageText = "secret7/49150000009";
+  s.Settings().phoneText = "49150000002";
   // A folder where the settings file should be: the rename over it fails.
   std::filesystem::create_directory(h.home.File("Rdef.gsm"));
   std::filesystem::path inside = h.home.File("Rdef.gsm") + "/keep";
   std::ofstream(inside) << "x";
-  s.Save1Click();
+  s.Save();
   EXPECT_EQ(h.home.Read("proj.rtp"), "P00ff#| 0\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
   ASSERT_EQ(h.host.messages.size(), 1u);
   EXPECT_EQ(h.host.messages[0].text.rfind("Unable to write " + h.home.Dir() + "Rdef.gsm: ", 0), 0u)

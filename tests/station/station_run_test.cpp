@@ -25,7 +25,7 @@ class StationRun : public ::testing::Test {
     h.home.Write("default.rtp", "P00ff#| 378\r\n" + extra);
     h.portState->bytes[kData] = data;
     h.portState->bytes[kControl] = control;
-    h.station->FormCreate(std::nullopt);
+    h.station->StartUp(std::nullopt);
   }
   TStation& s() { return *h.station; }
 
@@ -34,13 +34,13 @@ class StationRun : public ::testing::Test {
 
 TEST_F(StationRun, NormalStartUpReadsAndWritesBackTheRegisters) {
   StartNormally(0x81, 0x04, "MsKf0#| B\r\n");
-  EXPECT_EQ(s().FRunMode, "0");
-  EXPECT_EQ(s().FProjectFile, h.home.Dir() + "default.rtp");
-  EXPECT_EQ(s().Caption, "Tarvok");
-  EXPECT_EQ(s().FPort.FDataValue, 0x81);
-  EXPECT_EQ(s().FPort.FDataDisplay.State(), 0x81u);
+  EXPECT_EQ(s().RunMode(), "0");
+  EXPECT_EQ(s().ProjectFile(), h.home.Dir() + "default.rtp");
+  EXPECT_EQ(s().View().caption, "Tarvok");
+  EXPECT_EQ(s().Port().FDataValue, 0x81);
+  EXPECT_EQ(s().Port().FDataDisplay.State(), 0x81u);
   // The control word shows the user's view: raw value XOR mask.
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x04u ^ 0x0Bu);
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0x04u ^ 0x0Bu);
   EXPECT_EQ(h.Register(kControl), 0x04);
   EXPECT_EQ(h.Register(kData), 0x81);
   EXPECT_TRUE(h.host.messages.empty());
@@ -49,36 +49,36 @@ TEST_F(StationRun, NormalStartUpReadsAndWritesBackTheRegisters) {
 TEST_F(StationRun, MaskWithControlZeroPutsTheMaskOnThePort) {
   StartNormally(0, 0);
   {
-    std::lock_guard lock(s().FPort.FRegisterLock);
-    s().FPort.FMaskDisplay.SetState(0x0B);
+    std::lock_guard lock(s().Port().FRegisterLock);
+    s().Port().FMaskDisplay.SetState(0x0B);
   }
   EXPECT_EQ(h.Register(kControl), 0x0B);
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0u);
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0u);
   // A new mask rewrites the control register with the same user value.
   {
-    std::lock_guard lock(s().FPort.FRegisterLock);
-    s().FPort.FMaskDisplay.SetState(0x01);
+    std::lock_guard lock(s().Port().FRegisterLock);
+    s().Port().FMaskDisplay.SetState(0x01);
   }
   EXPECT_EQ(h.Register(kControl), 0x01);
-  EXPECT_EQ(s().FPort.FControlValue, 0x01);
+  EXPECT_EQ(s().Port().FControlValue, 0x01);
 }
 
 TEST_F(StationRun, MissingPortIsReportedAndTheProgramStillRuns) {
   StationHarness noPort(false);
   noPort.home.Write("default.rtp", StepLine(-1, 0x00FE0001));
-  noPort.station->FormCreate(std::nullopt);
+  noPort.station->StartUp(std::nullopt);
   ASSERT_EQ(noPort.host.messages.size(), 1u);
   EXPECT_EQ(noPort.host.messages[0].title, "Error");
   EXPECT_EQ(noPort.host.messages[0].text,
             "Could not load fake port. This Application won't be able to access the parallel port");
-  noPort.station->Button9Click();
+  noPort.station->Start();
   ASSERT_TRUE(noPort.Fire());
-  EXPECT_EQ(noPort.station->FPort.FDataDisplay.State(), 1u);
-  EXPECT_EQ(noPort.station->Caption, "Change DATA ON:- 1,/ Off:- noy bits.");
+  EXPECT_EQ(noPort.station->Port().FDataDisplay.State(), 1u);
+  EXPECT_EQ(noPort.station->View().caption, "Change DATA ON:- 1,/ Off:- noy bits.");
   EXPECT_TRUE(noPort.portState->Writes().empty());
   // The refresh leaves the displays alone: there is nothing to read.
-  noPort.station->Timer1Timer();
-  EXPECT_EQ(noPort.station->FStatusDisplay.State(), TFlagDisplay::kInitialState);
+  noPort.station->RefreshTick();
+  EXPECT_EQ(noPort.station->StatusDisplay().State(), TFlagDisplay::kInitialState);
 }
 
 TEST_F(StationRun, ApplyStateExamples) {
@@ -96,13 +96,13 @@ TEST_F(StationRun, ApplyStateExamples) {
   StartNormally();
   for (const Case& c : cases) {
     {
-      std::lock_guard lock(s().FPort.FRegisterLock);
-      s().FPort.FDataDisplay.SetState(c.data);
+      std::lock_guard lock(s().Port().FRegisterLock);
+      s().Port().FDataDisplay.SetState(c.data);
     }
     size_t writes = h.portState->Writes().size();
     s().ApplyState(c.word);
     EXPECT_EQ(h.Register(kData), c.expected) << std::hex << c.word;
-    EXPECT_EQ(s().Caption, c.caption);
+    EXPECT_EQ(s().View().caption, c.caption);
     // An unchanged value writes nothing.
     EXPECT_EQ(h.portState->Writes().size(), writes + (c.data != c.expected ? 1 : 0));
   }
@@ -110,11 +110,11 @@ TEST_F(StationRun, ApplyStateExamples) {
 
 TEST_F(StationRun, WritesCarryTheHighByteAndControlGoesThroughTheMask) {
   StartNormally(0, 0, "MsKf0#| B\r\n" + StepLine(-1, 0x00F00003, 1));
-  s().Button9Click();
+  s().Start();
   ASSERT_TRUE(h.Fire());
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x03u);
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0x03u);
   EXPECT_EQ(h.Register(kControl), 0x03 ^ 0x0B);
-  EXPECT_EQ(s().Caption, "Change CONTROL!!! ON:- 1,2,/ Off:- 3,4, bits.");
+  EXPECT_EQ(s().View().caption, "Change CONTROL!!! ON:- 1,2,/ Off:- 3,4, bits.");
   auto writes = h.portState->Writes();
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back().port, kControl);
@@ -123,53 +123,73 @@ TEST_F(StationRun, WritesCarryTheHighByteAndControlGoesThroughTheMask) {
 
 TEST_F(StationRun, DisableKeepsThePortButChangesTheRest) {
   StartNormally(0, 0, StepLine(-1, 0x00FE0001));
-  s().FPort.Disable = true;
+  s().Port().Disable = true;
   size_t writes = h.portState->Writes().size();
-  s().Button9Click();
+  s().Start();
   ASSERT_TRUE(h.Fire());
-  EXPECT_EQ(s().FPort.FDataDisplay.State(), 1u);
-  EXPECT_EQ(s().FPort.FDataValue, 1);
-  EXPECT_EQ(s().Caption, "Change DATA ON:- 1,/ Off:- noy bits.");
+  EXPECT_EQ(s().Port().FDataDisplay.State(), 1u);
+  EXPECT_EQ(s().Port().FDataValue, 1);
+  EXPECT_EQ(s().View().caption, "Change DATA ON:- 1,/ Off:- noy bits.");
   EXPECT_EQ(h.portState->Writes().size(), writes);
 }
 
-TEST_F(StationRun, ManualTargetChoosesTheRegisterOnce) {
+TEST_F(StationRun, AllOnOffChoosesTheRegisterOnce) {
   StartNormally();
-  s().ControlRegisterChosen = true;
-  s().FManualTarget = true;
-  s().ApplyState(0x000000FF);
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0xFFu);
-  EXPECT_FALSE(s().FManualTarget);
+  s().Settings().controlRegisterChosen = true;
+  s().AllOnOff();  // the register box chooses, for this one word
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0xFFu);
   s().ApplyState(0x00000001);  // back to the register of the step fired last: data
-  EXPECT_EQ(s().FPort.FDataDisplay.State(), 1u);
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0xFFu);
+  EXPECT_EQ(s().Port().FDataDisplay.State(), 1u);
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0xFFu);
+}
+
+// On when the chosen register is 0, else off; the register box chooses.
+TEST_F(StationRun, AllOnOffSwitchesEveryLineOfTheChosenRegister) {
+  StartNormally(0, 0, "MsKf0#| 0\r\n");
+  s().AllOnOff();
+  EXPECT_EQ(h.Register(kData), 0xFF);
+  s().AllOnOff();
+  EXPECT_EQ(h.Register(kData), 0x00);
+  h.portState->bytes[kData] = 0x10;  // one line on: the next press switches off
+  s().RefreshTick();
+  s().AllOnOff();
+  EXPECT_EQ(h.Register(kData), 0x00);
+
+  s().Settings().controlRegisterChosen = true;
+  s().AllOnOff();
+  EXPECT_EQ(h.Register(kControl), 0xFF);
+  EXPECT_EQ(h.Register(kData), 0x00);
+  s().AllOnOff();
+  EXPECT_EQ(h.Register(kControl), 0x00);
 }
 
 TEST_F(StationRun, StartWhileActiveOnlyChangesTheOpacity) {
   StartNormally(0, 0, StepLine(-5, 0x00FE0001));
-  s().Loop = true;
-  s().Button9Click();
-  TDateTime started = s().FProgram->FStartTime;
-  EXPECT_TRUE(s().FProgram->FLoop);
-  s().Loop = false;
-  s().ControlRegisterChosen = true;
+  s().Settings().loop = true;
+  s().Start();
+  TDateTime started = s().Program().FStartTime;
+  EXPECT_TRUE(s().Program().FLoop);
+  s().Settings().loop = false;
+  s().Settings().controlRegisterChosen = true;
   h.clock.Advance(1);
-  s().Button9Click();
-  EXPECT_EQ(s().MainOpacity, 111);
-  EXPECT_EQ(s().FProgram->FStartTime, started);
-  EXPECT_TRUE(s().FProgram->FLoop);
+  s().Start();
+  EXPECT_EQ(s().View().mainOpacity, 111);
+  EXPECT_EQ(s().Program().FStartTime, started);
+  EXPECT_TRUE(s().Program().FLoop);
 }
 
 TEST_F(StationRun, StopEndsTheRunModeAndWritesNothing) {
   StartNormally(0, 0, StepLine(-1, 0x00FE0001) + StepLine(-2, 0x00FE0000));
-  s().Button9Click();
+  s().Start();
   ASSERT_TRUE(h.Fire());
   size_t writes = h.portState->Writes().size();
-  s().MainOpacity = 111;
-  s().Button39Click();
-  EXPECT_EQ(s().FRunMode, "");
-  EXPECT_EQ(s().MainOpacity, 255);
-  EXPECT_FALSE(s().FProgram->FActive);
+  s().Settings().controlRegisterChosen = true;
+  s().Start();  // already running: only the opacity changes
+  ASSERT_EQ(s().View().mainOpacity, 111);
+  s().Stop();
+  EXPECT_EQ(s().RunMode(), "");
+  EXPECT_EQ(s().View().mainOpacity, 255);
+  EXPECT_FALSE(s().Program().FActive);
   EXPECT_FALSE(h.Fire());
   EXPECT_EQ(h.portState->Writes().size(), writes);
   EXPECT_EQ(h.Register(kData), 1);
@@ -178,12 +198,12 @@ TEST_F(StationRun, StopEndsTheRunModeAndWritesNothing) {
 TEST_F(StationRun, StepReadsTheRegistersAndFiresInArrayOrder) {
   StartNormally(0, 0, StepLine(-1, 0x00FE0001) + StepLine(-2, 0x00FD0002, 1));
   h.portState->bytes[kData] = 0x80;  // changed from outside since the last reading
-  s().SpeedButton3Click();
+  s().StepOnce();
   EXPECT_EQ(h.Register(kData), 0x81);
-  s().SpeedButton3Click();
-  EXPECT_EQ(s().FPort.FControlDisplay.State(), 0x02u);
-  s().SpeedButton3Click();
-  EXPECT_EQ(s().FProgram->FStepIndex, 1);
+  s().StepOnce();
+  EXPECT_EQ(s().Port().FControlDisplay.State(), 0x02u);
+  s().StepOnce();
+  EXPECT_EQ(s().Program().FStepIndex, 1);
 }
 
 TEST_F(StationRun, RefreshAdoptsAnOutsideDataChangeForTheNextStep) {
@@ -191,13 +211,13 @@ TEST_F(StationRun, RefreshAdoptsAnOutsideDataChangeForTheNextStep) {
   h.portState->bytes[kData] = 0x80;
   h.portState->bytes[kStatus] = 0x00;
   size_t writes = h.portState->Writes().size();
-  s().Timer1Timer();
-  EXPECT_EQ(s().FPort.FDataValue, 0x80);
+  s().RefreshTick();
+  EXPECT_EQ(s().Port().FDataValue, 0x80);
   auto after = h.portState->Writes();
   ASSERT_EQ(after.size(), writes + 1);  // written back once
-  s().Timer1Timer();
+  s().RefreshTick();
   EXPECT_EQ(h.portState->Writes().size(), writes + 1);
-  s().Button9Click();
+  s().Start();
   ASSERT_TRUE(h.Fire());
   EXPECT_EQ(h.Register(kData), 0x81);
 }
@@ -207,22 +227,22 @@ TEST_F(StationRun, RefreshShowsValuesClocksAndFadesTheModeWindowIn) {
   h.portState->bytes[kStatus] = 5;
   h.clock.now = EncodeDateTime({2026, 12, 6, 13, 5, 9});
   for (int tick = 1; tick <= 41; ++tick) {
-    s().Timer1Timer();
+    s().RefreshTick();
     if (tick == 40) {
-      EXPECT_EQ(s().ModeOpacity, 250);
+      EXPECT_EQ(s().View().modeOpacity, 250);
     }
   }
-  EXPECT_EQ(s().ModeOpacity, 255);
-  EXPECT_EQ(s().Lab1, "5");
-  EXPECT_EQ(s().Lab2, "2");
-  EXPECT_EQ(s().Label4, "11");
-  EXPECT_EQ(s().StaticText1, "2026-12-06");
-  EXPECT_EQ(s().StaticText2, "13:05:09");
-  EXPECT_EQ(s().StaticText3, "00:00:00.000");
-  s().Button9Click();
+  EXPECT_EQ(s().View().modeOpacity, 255);
+  EXPECT_EQ(s().View().statusLabel, "5");
+  EXPECT_EQ(s().View().controlLabel, "2");
+  EXPECT_EQ(s().View().maskLabel, "11");
+  EXPECT_EQ(s().View().dateText, "2026-12-06");
+  EXPECT_EQ(s().View().timeText, "13:05:09");
+  EXPECT_EQ(s().View().elapsedText, "00:00:00.000");
+  s().Start();
   h.clock.Advance(62.25);
-  s().Timer1Timer();
-  EXPECT_EQ(s().StaticText3, "00:01:02.250");
+  s().RefreshTick();
+  EXPECT_EQ(s().View().elapsedText, "00:01:02.250");
 }
 
 // ---- Auto-run ----
@@ -231,14 +251,14 @@ class AutoRun : public StationRun {
  protected:
   void StartWith(const std::string& program) {
     std::string file = h.home.Write("job.rtp", "P00ff#| 378\r\n" + program);
-    s().FormCreate(file);
+    s().StartUp(file);
   }
   // Refresh ticks at 100 ms until the station asks to close; the ticks counted.
   int TicksUntilClose(int limit) {
     for (int tick = 1; tick <= limit; ++tick) {
       h.clock.Advance(0.1);
       while (h.timer->Armed() && h.timer->Due() <= h.clock.now) h.Fire();
-      s().Timer1Timer();
+      s().RefreshTick();
       if (h.host.closes > 0) return tick;
     }
     return -1;
@@ -247,15 +267,15 @@ class AutoRun : public StationRun {
 
 TEST_F(AutoRun, StartsAtOnceMinimisedAndClosesAfterTheLastStep) {
   StartWith(StepLine(-0.0, 0x00FE0001) + StepLine(-1, 0x00FD0002) + StepLine(-2, 0x00FB0004));
-  EXPECT_EQ(s().FRunMode, "00");
-  EXPECT_TRUE(s().MainMinimised);
-  EXPECT_FALSE(s().MainEnabled);
-  EXPECT_TRUE(s().FProgram->FActive);
-  EXPECT_FALSE(s().FProgram->FLoop);
+  EXPECT_EQ(s().RunMode(), "00");
+  EXPECT_TRUE(s().View().mainMinimised);
+  EXPECT_FALSE(s().View().mainEnabled);
+  EXPECT_TRUE(s().Program().FActive);
+  EXPECT_FALSE(s().Program().FLoop);
   int ticks = TicksUntilClose(100);
   EXPECT_EQ(ticks, 20);  // the tick at 2.0 s, right after the third step
   EXPECT_EQ(h.Register(kData), 0x07);
-  EXPECT_EQ(s().MainOpacity, 255);
+  EXPECT_EQ(s().View().mainOpacity, 255);
   EXPECT_EQ(h.host.closes, 1);
 }
 
@@ -268,25 +288,25 @@ TEST_F(AutoRun, OneStepProgramWaitsForItsStep) {
 
 TEST_F(AutoRun, TheMinimisedWindowFadesToNine) {
   StartWith(StepLine(-3600, 0x00FE0001));
-  for (int tick = 0; tick < 200; ++tick) s().Timer1Timer();
-  EXPECT_EQ(s().MainOpacity, 9);
+  for (int tick = 0; tick < 200; ++tick) s().RefreshTick();
+  EXPECT_EQ(s().View().mainOpacity, 9);
   EXPECT_EQ(h.host.closes, 0);
 }
 
 TEST_F(AutoRun, MissingFileLeavesAnEmptyProgramThatNeverCloses) {
-  s().FormCreate(h.home.File("absent.rtp"));
-  EXPECT_TRUE(s().FProgram->FActive);
-  EXPECT_EQ(s().FProgram->Count(), 0);
+  s().StartUp(h.home.File("absent.rtp"));
+  EXPECT_TRUE(s().Program().FActive);
+  EXPECT_EQ(s().Program().Count(), 0);
   EXPECT_EQ(TicksUntilClose(50), -1);
 }
 
 TEST_F(AutoRun, AfterStopReachingTheLastStepClosesNothing) {
   StartNormally(0, 0, StepLine(-1, 0x00FE0001));
-  s().Button39Click();
-  s().Button9Click();
+  s().Stop();
+  s().Start();
   EXPECT_EQ(TicksUntilClose(30), -1);
   EXPECT_EQ(h.Register(kData), 1);
-  EXPECT_EQ(s().MainOpacity, 255);
+  EXPECT_EQ(s().View().mainOpacity, 255);
 }
 
 }  // namespace

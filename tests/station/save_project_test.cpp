@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/station.h"
-#include "locale_guard.h"
+#include "station/station.h"
+#include "support/locale_guard.h"
 #include "support/station_harness.h"
 
 namespace tarvok {
@@ -64,31 +64,31 @@ void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 // old "Rdef.gsm" (and an old project file).
 void Prepare(test::StationHarness& h, const SaveCase& c) {
   TStation& s = *h.station;
-  s.FormCreate(std::nullopt);
+  s.StartUp(std::nullopt);
   h.home.Write("Rdef.gsm", kOld);
   if (c.hasProject) {
     h.home.Write("proj.rtp", kOldProject);
-    s.FProjectFile = h.home.File("proj.rtp");
+    s.SetProjectFile(h.home.File("proj.rtp"));
   } else {
-    s.FProjectFile.clear();
+    s.SetProjectFile("");
   }
-  s.Call = c.call;
-  s.InputMode = c.mode;
-  s.InBits = c.inBits;
-  s.OnEdge = c.onEdge;
-  s.Edit1 = c.edit1;
-  s.Edit2 = c.edit2;
+  s.Settings().call = c.call;
+  s.Settings().inputMode = c.mode;
+  s.Settings().inBits = c.inBits;
+  s.Settings().onEdge = c.onEdge;
+  s.Settings().messageText = c.edit1;
+  s.Settings().phoneText = c.edit2;
 }
 
 void SetProgram(TStation& s) {
-  s.FPort.FBaseAddress = 0x378;
-  s.FPort.FMask = 0x0B;
-  s.Loop = true;
-  s.FLink.ComPortNumber = 3;
-  TrtStep& a = s.FProgram->AppendStep();
+  s.Port().FBaseAddress = 0x378;
+  s.Port().FMask = 0x0B;
+  s.Settings().loop = true;
+  s.Link().ComPortNumber = 3;
+  TrtStep& a = s.Program().AppendStep();
   a.StartTime = -2.5;
   a.Pattern = 0xFE0001;
-  TrtStep& b = s.FProgram->AppendStep();
+  TrtStep& b = s.Program().AppendStep();
   b.StartTime = 46362.541666667;
   b.Interval = 0.5;
   b.Pattern = 0xF00001;
@@ -99,9 +99,9 @@ void SetProgram(TStation& s) {
 void RunSave(test::StationHarness& h, const SaveCase& c) {
   h.host.fileAnswers.push_back(c.saveAs ? std::optional(h.home.File("F.rtp")) : std::nullopt);
   if (c.saveAs) {
-    h.station->SaveAs1Click();
+    h.station->SaveAs();
   } else {
-    h.station->Save1Click();
+    h.station->Save();
   }
 }
 
@@ -116,13 +116,13 @@ TEST_P(SaveTableTest, WritesTheFilesOfItsCase) {
   TStation& s = *h.station;
 
   EXPECT_EQ(FolderFiles(h.home.Dir()), c.files);
-  EXPECT_EQ(s.FProjectFile, c.projectAfter.empty() ? "" : h.home.File(c.projectAfter));
+  EXPECT_EQ(s.ProjectFile(), c.projectAfter.empty() ? "" : h.home.File(c.projectAfter));
   std::vector<std::string> messages;
   for (const auto& m : h.host.messages) messages.push_back(m.text);
   EXPECT_EQ(messages, c.messages);
-  EXPECT_EQ(s.Label1, c.pane);
-  EXPECT_EQ(s.Caption, "SAVE PROGRAMM.");
-  EXPECT_FALSE(s.SaveAsPending);
+  EXPECT_EQ(s.View().logLine, c.pane);
+  EXPECT_EQ(s.View().caption, "SAVE PROGRAMM.");
+  EXPECT_FALSE(s.SaveAsPending());
 }
 
 // Loading what a save wrote (program file first, then the settings as an
@@ -151,7 +151,7 @@ TEST_P(SaveTableTest, WhatItWritesLoadsBackIntoTheSameSave) {
   for (const auto& [name, bytes] : written) {
     if (bytes.find("P00ff#|") == std::string::npos) s.LoadEventSettings(first.home.File(name));
   }
-  EXPECT_TRUE(s.LastLoad.warnings.empty());
+  EXPECT_TRUE(s.LastLoad().warnings.empty());
   // The loads set the "Call" box and the edit boxes; the window's inputs are the case's.
   Prepare(second, c);
   RunSave(second, c);
@@ -319,31 +319,31 @@ INSTANTIATE_TEST_SUITE_P(
 class SaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    s.FormCreate(std::nullopt);
-    s.FProjectFile = h.home.File("p.rtp");
-    s.Call = false;
-    s.Edit2 = "49150000001";
+    s.StartUp(std::nullopt);
+    s.SetProjectFile(h.home.File("p.rtp"));
+    s.Settings().call = false;
+    s.Settings().phoneText = "49150000001";
   }
   test::StationHarness h;
   TStation& s = *h.station;
 };
 
 TEST_F(SaveTest, AcceptedLinesSetTheLinkSettings) {
-  s.Call = true;
-  s.Edit1 = "secret7/+0049150000009";
-  s.Edit2 = "0049150000002";  // its first 11 characters are read
-  s.FLink.SmsPassword = "x";
-  s.Save1Click();
-  EXPECT_EQ(s.FLink.SmsPassword, "secret7");
-  EXPECT_EQ(s.FLink.DefaultPhone, "49150000009");
-  EXPECT_EQ(s.FLink.CallPhone, "491500000");
+  s.Settings().call = true;
+  s.Settings().messageText = "secret7/+0049150000009";
+  s.Settings().phoneText = "0049150000002";  // its first 11 characters are read
+  s.Link().SmsPassword = "x";
+  s.Save();
+  EXPECT_EQ(s.Link().SmsPassword, "secret7");
+  EXPECT_EQ(s.Link().DefaultPhone, "49150000009");
+  EXPECT_EQ(s.Link().CallPhone, "491500000");
   EXPECT_EQ(h.home.Read("Rdef.gsm"), "defd#| secret7 49150000009\r\nSmcf#| 1 491500000\r\nCfabf#| 0\r\n");
 
   // Message mode never changes the call phone.
-  s.Call = false;
-  s.Edit2 = "49150000005";
-  s.Save1Click();
-  EXPECT_EQ(s.FLink.CallPhone, "491500000");
+  s.Settings().call = false;
+  s.Settings().phoneText = "49150000005";
+  s.Save();
+  EXPECT_EQ(s.Link().CallPhone, "491500000");
 }
 
 TEST_F(SaveTest, AddressFormsAndEmptyProgram) {
@@ -353,64 +353,64 @@ TEST_F(SaveTest, AddressFormsAndEmptyProgram) {
   };
   for (Case c : {Case{0x378, "P00ff#| 378\r\n"}, Case{0x8000, "P00ff#| FFFF8000\r\n"},
                  Case{0xFFFF, "P00ff#| FFFFFFFF\r\n"}, Case{0, "P00ff#| 0\r\n"}}) {
-    s.FPort.FBaseAddress = c.base;
-    s.Save1Click();
+    s.Port().FBaseAddress = c.base;
+    s.Save();
     EXPECT_EQ(h.home.Read("p.rtp"), std::string(c.line) + "MsKf0#| 0\r\nLf0f0#| 0\r\n");
     // And back.
-    s.FPort.FBaseAddress = 1;
+    s.Port().FBaseAddress = 1;
     s.LoadProject(h.home.File("p.rtp"));
-    EXPECT_EQ(s.FPort.FBaseAddress, c.base);
+    EXPECT_EQ(s.Port().FBaseAddress, c.base);
   }
 }
 
 // A received message shown in the text box may hold line breaks; written as
 // they are, they would break the file into lines of their own.
 TEST_F(SaveTest, LineBreaksInTextsCannotBreakTheFile) {
-  s.InBits = 1;
-  s.Edit1 = "hi\r\nP00ff#| 0\nx\0y";
-  s.Edit1.push_back('\0');
-  s.FPort.FBaseAddress = 0x378;
-  s.Save1Click();
+  s.Settings().inBits = 1;
+  s.Settings().messageText = "hi\r\nP00ff#| 0\nx\0y";
+  s.Settings().messageText.push_back('\0');
+  s.Port().FBaseAddress = 0x378;
+  s.Save();
   EXPECT_EQ(h.home.Read("Dfl10.gsm"), std::string("Smcf#| 0 49150000001 hi  P00ff#| 0 x") + " \r\nCfabf#| 0\r\n");
 
   test::StationHarness other;
-  other.station->FPort.FBaseAddress = 0x278;
+  other.station->Port().FBaseAddress = 0x278;
   other.station->LoadProject(h.home.File("Dfl10.gsm"));
-  EXPECT_EQ(other.station->FPort.FBaseAddress, 0x278);
-  EXPECT_EQ(other.station->FLink.PendingSms, "hi");
+  EXPECT_EQ(other.station->Port().FBaseAddress, 0x278);
+  EXPECT_EQ(other.station->Link().PendingSms, "hi");
 
   // A password with a line break is refused like one with a space.
-  s.InBits = 0;
-  s.Call = true;
-  s.Edit1 = "secret\n7/49150000009";
-  s.Save1Click();
+  s.Settings().inBits = 0;
+  s.Settings().call = true;
+  s.Settings().messageText = "secret\n7/49150000009";
+  s.Save();
   ASSERT_FALSE(h.host.messages.empty());
   EXPECT_EQ(h.host.messages.back().text, kPasswordRefused);
 }
 
 TEST_F(SaveTest, NoProjectRunsSaveAsWhichWritesTheChosenFile) {
-  s.FProjectFile.clear();
+  s.SetProjectFile("");
   h.host.fileAnswers.push_back(h.home.File("chosen.rtp"));
-  s.Save1Click();
+  s.Save();
   ASSERT_EQ(h.host.messages.size(), 1u);
   EXPECT_EQ(h.host.messages[0].text, kSaveAsk);
   ASSERT_EQ(h.host.dialogs.size(), 1u);
   EXPECT_TRUE(h.host.dialogs[0].save);
   EXPECT_EQ(h.home.Read("chosen.rtp"),
-            "Smcf#| 0 49150000001 " + s.Edit1 + "\r\nCfabf#| 0\r\nP00ff#| 0\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
-  EXPECT_EQ(s.FProjectFile, "");
+            "Smcf#| 0 49150000001 " + s.Settings().messageText + "\r\nCfabf#| 0\r\nP00ff#| 0\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
+  EXPECT_EQ(s.ProjectFile(), "");
 }
 
 TEST_F(SaveTest, CommaDecimalLocaleWritesTheSameFile) {
   test::LocaleGuard locale({"de_DE.UTF-8", "de_DE.utf8", "ru_RU.UTF-8", "ru_RU.utf8"});
   if (!locale.Active()) GTEST_SKIP() << "no German or Russian locale installed (package locales-all)";
   SetProgram(s);
-  s.Save1Click();
+  s.Save();
   EXPECT_EQ(h.home.Read("p.rtp"), kProgram);
   s.LoadProject(h.home.File("p.rtp"));
-  ASSERT_EQ(s.FProgram->Count(), 2);
-  EXPECT_EQ(s.FProgram->Step(0).StartTime, -2.5);
-  EXPECT_EQ(s.FProgram->Step(1).Interval, 0.5);
+  ASSERT_EQ(s.Program().Count(), 2);
+  EXPECT_EQ(s.Program().Step(0).StartTime, -2.5);
+  EXPECT_EQ(s.Program().Step(1).Interval, 0.5);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "support/fake_port.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
-#include "engine/station.h"
+#include "station/station.h"
 
 namespace tarvok {
 namespace {
@@ -48,8 +48,8 @@ TEST(StationThreads, StepWritesOnTheTimerThreadAndHandsTheCaptionOver) {
   r.home.Write("default.rtp",
                "P00ff#| 378\r\n"
                "SH00f#| -0.050000000 0.000000000 FE0001 0 0\r\n");
-  r.station->FormCreate(std::nullopt);
-  r.station->Button9Click();
+  r.station->StartUp(std::nullopt);
+  r.station->Start();
   // The port changes without the main thread doing anything.
   auto end = steady_clock::now() + seconds(5);
   while (r.port.bytes[0x378].load() != 1 && steady_clock::now() < end) {
@@ -57,7 +57,7 @@ TEST(StationThreads, StepWritesOnTheTimerThreadAndHandsTheCaptionOver) {
   }
   EXPECT_EQ(r.port.bytes[0x378].load(), 1);
   ASSERT_TRUE(r.DrainUntil([&] { return !r.host.steps.empty(); }));
-  EXPECT_EQ(r.station->Caption, "Change DATA ON:- 1,/ Off:- noy bits.");
+  EXPECT_EQ(r.station->View().caption, "Change DATA ON:- 1,/ Off:- noy bits.");
   EXPECT_EQ(r.host.steps[0].number, 0);
   EXPECT_EQ(r.host.steps[0].pattern, 0x00FE0001u);
   EXPECT_GE(r.host.steps[0].latencyMicroseconds, 0);
@@ -71,18 +71,18 @@ TEST(StationThreads, RefreshRunsWhileStepsFire) {
                "SH00f#| 0.000000000 0.001000000 FE0001 0 0\r\n"
                "SH00f#| 0.000000000 0.001000000 FE0000 0 0\r\n"
                "SH00f#| -3600.000000000 0.000000000 FF0000 0 0\r\n");
-  r.station->FormCreate(std::nullopt);
-  r.station->Button9Click();
+  r.station->StartUp(std::nullopt);
+  r.station->Start();
   for (int i = 0; i < 200; ++i) {
-    r.station->Timer1Timer();
+    r.station->RefreshTick();
     r.host.RunPosted();
     std::this_thread::sleep_for(microseconds(500));
   }
-  r.station->Button39Click();
+  r.station->Stop();
   r.host.RunPosted();
   EXPECT_GT(r.host.steps.size(), 20u);
   // What the data word holds is what the port holds.
-  EXPECT_EQ(static_cast<uint32_t>(r.port.bytes[0x378].load()), r.station->FPort.FDataDisplay.State());
+  EXPECT_EQ(static_cast<uint32_t>(r.port.bytes[0x378].load()), r.station->Port().FDataDisplay.State());
 }
 
 }  // namespace

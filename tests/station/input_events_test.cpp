@@ -15,15 +15,15 @@ constexpr char kProgram[] =
 
 struct EventStation {
   explicit EventStation(std::optional<std::string> project = std::nullopt) {
-    S().FPort.FBaseAddress = kBase;
+    S().Port().FBaseAddress = kBase;
     if (project) project = h.home.Write("project.rtp", *project);
-    S().FormCreate(project);
+    S().StartUp(project);
   }
   TStation& S() { return *h.station; }
   // The inputs read `value` at the next refresh tick.
   void Inputs(uint8_t value) {
     h.portState->bytes[kBase + 1] = value;
-    S().Timer1Timer();
+    S().RefreshTick();
   }
   StationHarness h;
 };
@@ -47,12 +47,12 @@ TEST(InputEventsTest, CaptionAndEventFiles) {
     e.Inputs(c.from);
     e.h.host.shellOpens.clear();
     e.Inputs(c.to);
-    EXPECT_EQ(e.S().Caption, c.caption);
-    EXPECT_EQ(e.S().FPrevStatus, c.to);
+    EXPECT_EQ(e.S().View().caption, c.caption);
+    EXPECT_EQ(e.S().PrevStatus(), c.to);
     const std::vector<ShellOpenCall> opened = {{c.program, e.S().ExeDir()}};
     EXPECT_EQ(e.h.host.shellOpens, opened);
     const std::string expectedPhone = c.program == "Hex51.rtp" ? "111" : c.program == "Hex10.rtp" ? "222" : "";
-    EXPECT_EQ(e.S().FLink.DefaultPhone, expectedPhone);
+    EXPECT_EQ(e.S().Link().DefaultPhone, expectedPhone);
   }
 }
 
@@ -60,15 +60,15 @@ TEST(InputEventsTest, DefaultSettingsWhenTheEventHasNoFile) {
   EventStation e;
   e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\n");
   e.Inputs(0);
-  EXPECT_EQ(e.S().FLink.DefaultPhone, "333");
-  e.S().FLink.DefaultPhone.clear();
+  EXPECT_EQ(e.S().Link().DefaultPhone, "333");
+  e.S().Link().DefaultPhone.clear();
   e.Inputs(2);  // no Dfl21.gsm
-  EXPECT_EQ(e.S().FLink.DefaultPhone, "333");
+  EXPECT_EQ(e.S().Link().DefaultPhone, "333");
 
   EventStation bare;  // neither file: nothing changes
-  bare.S().FLink.DefaultPhone = "444";
+  bare.S().Link().DefaultPhone = "444";
   bare.Inputs(2);
-  EXPECT_EQ(bare.S().FLink.DefaultPhone, "444");
+  EXPECT_EQ(bare.S().Link().DefaultPhone, "444");
 }
 
 // An event loads its settings file as settings: the program, its run and
@@ -76,45 +76,45 @@ TEST(InputEventsTest, DefaultSettingsWhenTheEventHasNoFile) {
 TEST(InputEventsTest, EventSettingsLeaveTheProgramAndThePreviousInputs) {
   EventStation e;
   e.S().LoadProject(e.h.home.Write("program.rtp", kProgram));
-  e.S().Button9Click();
+  e.S().Start();
   e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\nSmcf#| 0 79160000001 alarm\r\n");
   e.h.home.Write("Dfl51.gsm", "defd#| pw 111\r\n");
-  ASSERT_TRUE(e.S().FProgram->FActive);
-  ASSERT_EQ(e.S().FProgram->Count(), 2);
+  ASSERT_TRUE(e.S().Program().FActive);
+  ASSERT_EQ(e.S().Program().Count(), 2);
 
   e.Inputs(0);  // the first refresh always raises an event
-  EXPECT_TRUE(e.S().FProgram->FActive);
-  EXPECT_EQ(e.S().FProgram->Count(), 2);
-  EXPECT_EQ(e.S().FLink.PendingSms, "alarm");
+  EXPECT_TRUE(e.S().Program().FActive);
+  EXPECT_EQ(e.S().Program().Count(), 2);
+  EXPECT_EQ(e.S().Link().PendingSms, "alarm");
   EXPECT_TRUE(e.h.host.shellOpens.empty()) << "no line changed: no program to open";
 
   e.Inputs(5);
-  EXPECT_EQ(e.S().FProgram->Count(), 2);
-  EXPECT_EQ(e.S().FPrevStatus, 5);
+  EXPECT_EQ(e.S().Program().Count(), 2);
+  EXPECT_EQ(e.S().PrevStatus(), 5);
   e.Inputs(4);
-  EXPECT_EQ(e.S().Caption, "On: noy. Off: 1,");
+  EXPECT_EQ(e.S().View().caption, "On: noy. Off: 1,");
 
   // A settings file that holds steps is loaded whole.
   e.h.home.Write("Dfl21.gsm", "SH00f#| -1.000000000 0.000000000 FF0001 0 0\r\n");
   e.Inputs(6);
-  EXPECT_EQ(e.S().FProgram->Count(), 1);
-  EXPECT_FALSE(e.S().FProgram->FActive);
+  EXPECT_EQ(e.S().Program().Count(), 1);
+  EXPECT_FALSE(e.S().Program().FActive);
 }
 
 TEST(InputEventsTest, EventsQueueInTheRingOnceTheModemIsReady) {
   EventStation e;
   e.Inputs(0);
-  EXPECT_EQ(e.S().FLink.EventRingIndex, 0) << "not ready: nothing queued";
-  EXPECT_EQ(e.S().FLink.EventRing[0].ProgramFile, "");
+  EXPECT_EQ(e.S().Link().EventRingIndex, 0) << "not ready: nothing queued";
+  EXPECT_EQ(e.S().Link().EventRing[0].ProgramFile, "");
 
-  e.S().FLink.ModemReady = true;
+  e.S().Link().ModemReady = true;
   for (uint8_t value = 1; value <= 9; ++value) e.Inputs(value % 2 ? 1 : 0);
-  EXPECT_EQ(e.S().FLink.EventRingIndex, 1);
+  EXPECT_EQ(e.S().Link().EventRingIndex, 1);
   // Nine events: slots 0 to 7, then slot 0 again.
-  EXPECT_EQ(e.S().FLink.EventRing[0].ProgramFile, "Hex11.rtp");
-  EXPECT_EQ(e.S().FLink.EventRing[0].GsmFile, e.S().ExeDir() + "Dfl11.gsm");
-  EXPECT_EQ(e.S().FLink.EventRing[1].ProgramFile, "Hex10.rtp");
-  EXPECT_EQ(e.S().FLink.EventRing[1].GsmFile, e.S().ExeDir() + "Dfl10.gsm");
+  EXPECT_EQ(e.S().Link().EventRing[0].ProgramFile, "Hex11.rtp");
+  EXPECT_EQ(e.S().Link().EventRing[0].GsmFile, e.S().ExeDir() + "Dfl11.gsm");
+  EXPECT_EQ(e.S().Link().EventRing[1].ProgramFile, "Hex10.rtp");
+  EXPECT_EQ(e.S().Link().EventRing[1].GsmFile, e.S().ExeDir() + "Dfl10.gsm");
 }
 
 TEST(ModemControlsTest, SendSms) {
@@ -134,17 +134,17 @@ TEST(ModemControlsTest, SendSms) {
     SCOPED_TRACE(c.callPhone + "/" + c.smsc + (c.ready ? " ready" : "") + (c.call ? " call" : ""));
     EventStation e(kProgram);
     e.h.home.Write("Rdef.gsm", "defd#| pw 333\r\n");
-    TModemLink& link = e.S().FLink;
+    TModemLink& link = e.S().Link();
     link.CallPhone = c.callPhone;
     link.SmscNumber = c.smsc;
     link.ModemReady = c.ready;
     link.AwaitingReply = true;
     link.TickCount = 5;
-    e.S().Call = c.call;
-    e.S().Edit1 = "text";
-    e.S().SendSMS();
-    EXPECT_EQ(e.S().Label1, c.label);
-    EXPECT_EQ(e.S().Timer2Interval, 500);
+    e.S().Settings().call = c.call;
+    e.S().Settings().messageText = "text";
+    e.S().SendMessage();
+    EXPECT_EQ(e.S().View().logLine, c.label);
+    EXPECT_EQ(e.S().PollInterval(), 500);
     EXPECT_EQ(link.PendingSms, c.pendingSms);
     EXPECT_EQ(link.PendingCommand, c.pendingCommand);
     const bool sent = c.label != "Noy # tel. SMSC!";
@@ -154,7 +154,7 @@ TEST(ModemControlsTest, SendSms) {
     // read, as settings only.
     const bool loaded = (c.callPhone.empty() || c.smsc.empty()) && !c.ready;
     EXPECT_EQ(link.DefaultPhone, loaded ? "333" : "");
-    EXPECT_TRUE(e.S().FProgram->FActive);
+    EXPECT_TRUE(e.S().Program().FActive);
   }
 }
 
@@ -173,16 +173,15 @@ TEST(ModemControlsTest, CallBoxPromptsNeverShowThePassword) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit1);
     EventStation e;
-    e.S().Edit2Enabled = false;
-    e.S().Call = c.call;
-    e.S().FLink.CallPhone = c.callPhone;
-    e.S().FLink.DefaultPhone = c.defaultPhone;
-    e.S().FLink.SmsPassword = c.password;
-    e.S().CheckBox9Click();
-    EXPECT_TRUE(e.S().Edit2Enabled);
-    EXPECT_EQ(e.S().Edit1, c.edit1);
-    EXPECT_EQ(e.S().Edit2, c.edit2);
-    EXPECT_EQ(e.S().Edit1.find("secret"), std::string::npos);
+    e.S().Settings().phoneEnabled = false;
+    e.S().Link().CallPhone = c.callPhone;
+    e.S().Link().DefaultPhone = c.defaultPhone;
+    e.S().Link().SmsPassword = c.password;
+    e.S().SetCall(c.call);
+    EXPECT_TRUE(e.S().Settings().phoneEnabled);
+    EXPECT_EQ(e.S().Settings().messageText, c.edit1);
+    EXPECT_EQ(e.S().Settings().phoneText, c.edit2);
+    EXPECT_EQ(e.S().Settings().messageText.find("secret"), std::string::npos);
   }
 }
 
@@ -190,7 +189,7 @@ TEST(ModemControlsTest, PhoneBoxTakesDigitsDashDotAndControlKeys) {
   for (int key = 0; key < 256; ++key) {
     const char c = static_cast<char>(key);
     const bool passes = key < 32 || c == '-' || c == '.' || (c >= '0' && c <= '9');
-    EXPECT_EQ(TStation::Edit2KeyPress(c), passes) << key;
+    EXPECT_EQ(TStation::AcceptPhoneKey(c), passes) << key;
   }
 }
 
@@ -205,21 +204,21 @@ TEST(InputEventsTest, AnUnattendedCopyLeavesTheInputsToItsStarter) {
   EventStation e{std::string(kProgram)};
   e.h.home.Write("Dfl11.gsm", "defd#| pw 111\r\n");
   e.h.home.Write("Hex11.rtp", kProgram);
-  ASSERT_EQ(e.S().FRunMode, "00");
+  ASSERT_EQ(e.S().RunMode(), "00");
   e.Inputs(1);
-  EXPECT_EQ(e.S().Caption, "On: 1,. Off: noy");
+  EXPECT_EQ(e.S().View().caption, "On: 1,. Off: noy");
   EXPECT_TRUE(e.h.host.shellOpens.empty());
-  EXPECT_EQ(e.S().FLink.DefaultPhone, "");
-  EXPECT_EQ(e.S().FProgram->Count(), 2);
+  EXPECT_EQ(e.S().Link().DefaultPhone, "");
+  EXPECT_EQ(e.S().Program().Count(), 2);
 
   // Once the user stopped it, it is a station like any other.
-  e.S().Button39Click();
+  e.S().Stop();
   e.Inputs(0);
   e.Inputs(1);
   const std::vector<ShellOpenCall> opened = {{"Hex10.rtp", e.S().ExeDir()},
                                              {"Hex11.rtp", e.S().ExeDir()}};
   EXPECT_EQ(e.h.host.shellOpens, opened);
-  EXPECT_EQ(e.S().FLink.DefaultPhone, "111");
+  EXPECT_EQ(e.S().Link().DefaultPhone, "111");
 }
 
 }  // namespace

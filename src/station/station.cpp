@@ -1,0 +1,145 @@
+#include "station/station.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tarvok {
+
+TStation::TStation(IHost& host, TStationSetup setup)
+    : host_(host),
+      setup_(std::move(setup)),
+      mainThread_(std::this_thread::get_id()),
+      modem_(*this, setup_.makeChannel) {
+  if (!setup_.clock) setup_.clock = Now;
+  if (!setup_.openPort) setup_.openPort = OpenPortBackendFromEnvironment;
+  if (!setup_.makeTimer) {
+    setup_.makeTimer = [](TRealTimer::ErrorHandler onError) -> std::unique_ptr<ITimer> {
+      return std::make_unique<TRealTimer>(std::move(onError));
+    };
+  }
+  // A failing system timer is reported from the timer thread, which must not
+  // wait for the main thread: the message is handed over.
+  auto onTimerError = [this](const std::string& title, const std::string& text) {
+    host_.Post([this, title, text] { host_.ShowMessage(title, text); });
+  };
+  program_ = std::make_unique<TrtProgram>(setup_.makeTimer(onTimerError), setup_.clock);
+  program_->OnStep = [this](uint32_t pattern) { OnProgramStep(pattern); };
+
+  port_.OnWritten = [this](uint16_t port, uint8_t value) { ReportPortWrite(port, value); };
+  auto repaint = [this] { RequestRepaint(); };
+  port_.FDataDisplay.OnRepaint = repaint;
+  port_.FControlDisplay.OnRepaint = repaint;
+  port_.FMaskDisplay.OnRepaint = repaint;
+  statusDisplay_.OnRepaint = repaint;
+  editDisplay_.OnRepaint = repaint;
+  statusDisplay_.OnChange = [this] { HandleInputEvent(); };
+}
+
+TStation::~TStation() {
+  // The program (and with it the timer thread) goes first, and before the
+  // pointer changes: a step under way still reads it.
+  program_.get_deleter()(program_.get());
+  (void)program_.release();
+}
+
+void TStation::StartUp(const std::optional<std::string>& projectArgument) {
+  if (projectArgument) {
+    RunStartUp(*projectArgument, true);
+  } else {
+    RunStartUp(ExeDir() + "default.rtp", false);
+  }
+}
+
+void TStation::StartUpWithProject(const std::string& projectFile) { RunStartUp(projectFile, false); }
+
+void TStation::RunStartUp(const std::string& projectFile, bool autoRun) {
+  manualTarget_ = false;
+  prevStatus_ = 0;
+  SetCaption("");
+  projectFile_ = projectFile;
+  if (autoRun) {
+    SetCaption(projectFile);
+    runMode_ = "00";
+    view_.mainMinimised = true;
+    view_.mainEnabled = false;
+  } else {
+    runMode_ = "0";
+  }
+  LoadProject(projectFile_);
+  SetCaption("Tarvok");
+  PortStartUp();
+  if (runMode_ == "00") {
+    // The loop flag is not taken from the "Loop" box: an auto-run pass never restarts.
+    stepFiredSinceStart_ = false;
+    program_->Start();
+  }
+  RequestRepaint();
+}
+
+void TStation::PortStartUp() {
+  port_.FDataValue = 0;
+  port_.FStatusValue = 0;
+  port_.FControlValue = 0;
+  PortOpenResult opened = setup_.openPort();
+  if (!opened.backend) {
+    host_.ShowMessage("Error", PortFailureMessage(opened.tried));
+    return;
+  }
+  port_.SetBackend(std::move(opened.backend));
+  port_.StartUp();
+}
+
+void TStation::SetCaption(const std::string& caption) {
+  view_.caption = caption;
+  host_.CaptionChanged(caption);
+}
+
+void TStation::SetLogLine(const std::string& text) {
+  view_.logLine = text;
+  host_.LogLineChanged(text);
+}
+
+void TStation::SetPollInterval(int milliseconds) {
+  pollInterval_ = milliseconds;
+  host_.SetPollInterval(milliseconds);
+}
+
+void TStation::RequestRepaint() {
+  // Off the main thread the step's hand-over repaints once it arrives.
+  if (OnMainThread()) host_.Repaint();
+}
+
+void TStation::ReportPortWrite(uint16_t port, uint8_t value) {
+  if (OnMainThread()) {
+    host_.PortWritten(port, value);
+  } else {
+    host_.Post([this, port, value] { host_.PortWritten(port, value); });
+  }
+}
+
+std::string ResolveExeDir() {
+  namespace fs = std::filesystem;
+  auto withSlash = [](std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+  };
+  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) return withSlash(home);
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error && access(exe.parent_path().c_str(), W_OK) == 0) return withSlash(exe.parent_path());
+  fs::path data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    data = xdg;
+  } else if (const char* userHome = std::getenv("HOME"); userHome && *userHome) {
+    data = fs::path(userHome) / ".local" / "share";
+  } else {
+    data = "/tmp";
+  }
+  data /= "tarvok";
+  fs::create_directories(data, error);
+  return withSlash(data);
+}
+
+}  // namespace tarvok
