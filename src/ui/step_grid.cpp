@@ -1,0 +1,137 @@
+#include "ui/step_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <numeric>
+
+#include "ui/flag_display_widget.h"
+#include "ui/step_grid_delegate.h"
+#include "ui/step_grid_model.h"
+#include "ui/style.h"
+
+namespace tarvok::ui {
+
+TStepGrid::TStepGrid(TStepGridModel& model, QWidget* parent)
+    : QTableView(parent), FModel(model), FDelegate(new TStepGridDelegate(this)) {
+  setModel(&model);
+  setItemDelegate(FDelegate);
+  setFont(GridFont());
+  setShowGrid(false);  // the delegate draws the vertical lines; there are no horizontal ones
+  setSelectionBehavior(SelectRows);
+  setSelectionMode(SingleSelection);
+  setEditTriggers(NoEditTriggers);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setVerticalScrollMode(ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(NoFrame);
+
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setMinimumSectionSize(kRowHeight);
+  rows->setDefaultSectionSize(kRowHeight);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* columns = horizontalHeader();
+  columns->hide();
+  columns->setMinimumSectionSize(1);
+  columns->setSectionResizeMode(QHeaderView::Fixed);
+  for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
+    setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)] + 1);
+  }
+
+  // The selected row survives a new layout of the steps when it still exists.
+  connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FRowBeforeReset = SelectedRow(); });
+  connect(&model, &QAbstractItemModel::modelReset, this, [this] { SelectRow(FRowBeforeReset); });
+  SelectRow(0);
+}
+
+int TStepGrid::ContentWidth() {
+  return std::accumulate(kColumnWidths.begin(), kColumnWidths.end(), 0) + static_cast<int>(kColumnWidths.size());
+}
+
+int TStepGrid::SelectedRow() const {
+  QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TStepGrid::SelectRow(int row) {
+  row = std::clamp(row, 0, FModel.rowCount() - 1);
+  selectionModel()->setCurrentIndex(FModel.index(row, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+TStepGrid::FlagHit TStepGrid::FlagAt(QPoint position) const {
+  QModelIndex index = indexAt(position);
+  if (!index.isValid() || index.column() != TStepGridModel::kPatternColumn || !FModel.StepAt(index.row())) return {};
+  QPoint inCell = position - visualRect(index).topLeft();
+  int cellSize = FDelegate->FlagImages().cellSize;
+  if (inCell.x() >= TFlagDisplayWidget::kFlagCount * cellSize || inCell.y() >= cellSize) return {};
+  return {index.row(), inCell.x() / cellSize};
+}
+
+void TStepGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    FlagHit hit = FlagAt(event->position().toPoint());
+    if (hit.row >= 0) {
+      FFlagPress = hit;
+      return;
+    }
+  }
+  QTableView::mousePressEvent(event);
+  FClickPending = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+}
+
+void TStepGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && FFlagPress.row >= 0) {
+    FlagHit hit = std::exchange(FFlagPress, FlagHit{});
+    emit flagToggleRequested(hit.row, hit.index);
+    return;
+  }
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && std::exchange(FClickPending, false)) {
+    emit registerSwitchRequested(SelectedRow());
+  }
+}
+
+void TStepGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // The second press of a double click. Qt may have delivered it as a press
+  // already; either way it counts once: a flag advances again, a row is not
+  // clicked again but edited.
+  FlagHit hit = FlagAt(event->position().toPoint());
+  if (hit.row >= 0) {
+    if (FFlagPress.row < 0) FFlagPress = hit;
+    return;
+  }
+  FClickPending = false;
+  QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid()) return;
+  SelectRow(index.row());
+  emit editRequested(SelectedRow());
+}
+
+void TStepGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    emit registerSwitchRequested(SelectedRow());
+    return;
+  }
+  QString text = event->text();
+  if (text.size() == 1 && text[0] >= u'1' && text[0] <= u'8') {
+    emit flagToggleRequested(SelectedRow(), text[0].unicode() - u'1');
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// Typing selects nothing: the keys of the grid are Enter and the digits.
+void TStepGrid::keyboardSearch(const QString&) {}
+
+void ConnectStepEdits(TStepGrid& grid, TStepGridModel& model) {
+  QObject::connect(&grid, &TStepGrid::registerSwitchRequested, &model, &TStepGridModel::SwitchRegister);
+  QObject::connect(&grid, &TStepGrid::flagToggleRequested, &model, &TStepGridModel::ToggleStepFlag);
+}
+
+}  // namespace tarvok::ui
