@@ -28,6 +28,11 @@ TStepGrid::TStepGrid(TStepGridModel& model, QWidget* parent)
   setVerticalScrollMode(ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(NoFrame);
+  // The style would fill a selected row with the highlight before the
+  // delegate paints; the grid shows its selection as two lines instead.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, colours.color(QPalette::Base));
+  setPalette(colours);
 
   QHeaderView* rows = verticalHeader();
   rows->hide();
@@ -63,9 +68,11 @@ void TStepGrid::SelectRow(int row) {
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+bool TStepGrid::HasStep(int row) const { return FModel.StepAt(row) != nullptr; }
+
 TStepGrid::FlagHit TStepGrid::FlagAt(QPoint position) const {
   QModelIndex index = indexAt(position);
-  if (!index.isValid() || index.column() != TStepGridModel::kPatternColumn || !FModel.StepAt(index.row())) return {};
+  if (!index.isValid() || index.column() != TStepGridModel::kPatternColumn || !HasStep(index.row())) return {};
   QPoint inCell = position - visualRect(index).topLeft();
   int cellSize = FDelegate->FlagImages().cellSize;
   if (inCell.x() >= TFlagDisplayWidget::kFlagCount * cellSize || inCell.y() >= cellSize) return {};
@@ -84,6 +91,11 @@ void TStepGrid::mousePressEvent(QMouseEvent* event) {
   FClickPending = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
 }
 
+void TStepGrid::mouseMoveEvent(QMouseEvent* event) {
+  // Dragging from a flag moves no selection.
+  if (FFlagPress.row < 0) QTableView::mouseMoveEvent(event);
+}
+
 void TStepGrid::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && FFlagPress.row >= 0) {
     FlagHit hit = std::exchange(FFlagPress, FlagHit{});
@@ -91,7 +103,7 @@ void TStepGrid::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QTableView::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && std::exchange(FClickPending, false)) {
+  if (event->button() == Qt::LeftButton && std::exchange(FClickPending, false) && HasStep(SelectedRow())) {
     emit registerSwitchRequested(SelectedRow());
   }
 }
@@ -110,17 +122,18 @@ void TStepGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid()) return;
   SelectRow(index.row());
-  emit editRequested(SelectedRow());
+  if (HasStep(SelectedRow())) emit editRequested(SelectedRow());
 }
 
 void TStepGrid::keyPressEvent(QKeyEvent* event) {
+  int row = SelectedRow();
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    emit registerSwitchRequested(SelectedRow());
+    if (HasStep(row)) emit registerSwitchRequested(row);
     return;
   }
   QString text = event->text();
   if (text.size() == 1 && text[0] >= u'1' && text[0] <= u'8') {
-    emit flagToggleRequested(SelectedRow(), text[0].unicode() - u'1');
+    if (HasStep(row)) emit flagToggleRequested(row, text[0].unicode() - u'1');
     return;
   }
   QTableView::keyPressEvent(event);

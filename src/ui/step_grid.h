@@ -10,7 +10,8 @@
 // - a click on one of the eight flags in column 4: flagToggleRequested(row,
 //   flag), the flag under the press whatever the release; the selection stays;
 // - "1" to "8": flagToggleRequested(selected row, 0..7).
-// Moving the selection by arrow keys or from the program requests nothing.
+// Moving the selection by arrow keys or from the program requests nothing,
+// and nothing is requested for a row without a step.
 
 #include <QTableView>
 #include <array>
@@ -44,6 +45,7 @@ class TStepGrid : public QTableView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -54,6 +56,7 @@ class TStepGrid : public QTableView {
     int row = -1;
     int index = -1;
   };
+  bool HasStep(int row) const;
   // The step flag under a viewport position, or row -1.
   FlagHit FlagAt(QPoint position) const;
 
