@@ -1,6 +1,5 @@
 #include "ui/step_grid_delegate.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include "engine/time_text.h"
@@ -14,15 +13,19 @@ namespace {
 
 constexpr int kTextTop = 2;
 
-// Texts placed from the cell's right edge leftwards, as the offset layout and
-// the exact times are.
+QFont Bold(QFont font) {
+  font.setBold(true);
+  return font;
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// Texts placed at a distance from the cell's right edge, leftwards.
 class RightAligned {
  public:
-  RightAligned(const QRect& cell, const QFont& font, TCellLayout& layout)
-      : FRight(cell.left() + cell.width()), FTop(cell.top() + kTextTop), FMetrics(font),
-        FBold(font.bold()), FLayout(layout) {}
+  RightAligned(const QRect& cell, bool bold, TCellLayout& layout)
+      : FRight(cell.left() + cell.width()), FTop(cell.top() + kTextTop), FBold(bold), FLayout(layout) {}
 
-  int Width(const QString& text) const { return FMetrics.horizontalAdvance(text); }
   void Put(const QString& text, int distance, const QColor& color) {
     FLayout.texts.push_back({text, QPoint(FRight - distance, FTop), color, FBold});
   }
@@ -30,56 +33,52 @@ class RightAligned {
  private:
   int FRight;
   int FTop;
-  QFontMetrics FMetrics;
   bool FBold;
   TCellLayout& FLayout;
 };
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-
 // A value the fields cannot show, as a plain number at the right.
-void PutPlainNumber(double value, const QString& prefix, const QColor& color, RightAligned& right) {
+void PutPlainNumber(double value, const QString& prefix, const QColor& color, const QFontMetrics& metrics,
+                    RightAligned& right) {
   QString text = prefix + QString::number(value, 'f', 9);
-  right.Put(text, right.Width(text) + 5, color);
+  right.Put(text, metrics.horizontalAdvance(text) + 5, color);
 }
 
 // t seconds as "+1:02:03.250", bold, each field at a fixed distance from the
 // right edge measured on sample digits, so the fields line up from row to row.
-void PutOffset(double seconds, bool withPlus, const QRect& cell, const QFont& font, TCellLayout& layout) {
-  QFont bold = font;
-  bold.setBold(true);
-  RightAligned right(cell, bold, layout);
+void PutOffset(double seconds, bool withPlus, const QRect& cell, const TCellMetrics& metrics, TCellLayout& layout) {
+  RightAligned right(cell, true, layout);
   auto fields = SplitOffset(seconds);
   if (!fields) {
-    PutPlainNumber(seconds, withPlus ? QStringLiteral("+") : QString(), Qt::black, right);
+    PutPlainNumber(seconds, withPlus ? QStringLiteral("+") : QString(), Qt::black, metrics.boldMetrics, right);
     return;
   }
-  int d = right.Width(QStringLiteral(".555")) + 5;
+  int d = metrics.millisWidth + 5;
   right.Put(Text(fields->milliseconds), d, kMaroon);
-  d += right.Width(QStringLiteral("55")) + 1;
+  d += metrics.secondsWidth + 1;
   right.Put(Text(fields->seconds), d, Qt::black);
   if (!fields->minutes.empty()) {
-    d += right.Width(QStringLiteral("55:")) + 1;
+    d += metrics.minutesWidth + 1;
     right.Put(Text(fields->minutes), d, Qt::black);
   }
   if (!fields->hours.empty()) {
     QString hours = Text(fields->hours);
-    d += right.Width(hours) + 1;
+    d += metrics.boldMetrics.horizontalAdvance(hours) + 1;
     right.Put(hours, d, Qt::black);
   }
-  if (withPlus) right.Put(QStringLiteral("+"), d + right.Width(QStringLiteral("+")) + 3, Qt::black);
+  if (withPlus) right.Put(QStringLiteral("+"), d + metrics.plusWidth + 3, Qt::black);
 }
 
 // An exact start: the time of day at the right (placed as if its
 // milliseconds followed), the date at the left when there is one.
-void PutMoment(double moment, const QRect& cell, const QFont& font, TCellLayout& layout) {
-  RightAligned right(cell, font, layout);
+void PutMoment(double moment, const QRect& cell, const TCellMetrics& metrics, TCellLayout& layout) {
+  RightAligned right(cell, false, layout);
   QString time = Text(TimeText(moment));
   if (time.isEmpty()) {
-    PutPlainNumber(moment, QString(), kDarkGreen, right);
+    PutPlainNumber(moment, QString(), kDarkGreen, metrics.normalMetrics, right);
     return;
   }
-  right.Put(time, right.Width(time + QStringLiteral(".555")) + 5, kDarkGreen);
+  right.Put(time, metrics.normalMetrics.horizontalAdvance(time + QStringLiteral(".555")) + 5, kDarkGreen);
   if (moment > 1) {
     layout.texts.push_back({Text(DateText(moment)), cell.topLeft() + QPoint(3, kTextTop), kDarkGreen, false});
   }
@@ -87,8 +86,18 @@ void PutMoment(double moment, const QRect& cell, const QFont& font, TCellLayout&
 
 }  // namespace
 
+TCellMetrics::TCellMetrics(const QFont& font)
+    : normal(font),
+      bold(Bold(font)),
+      normalMetrics(normal),
+      boldMetrics(bold),
+      millisWidth(boldMetrics.horizontalAdvance(QStringLiteral(".555"))),
+      secondsWidth(boldMetrics.horizontalAdvance(QStringLiteral("55"))),
+      minutesWidth(boldMetrics.horizontalAdvance(QStringLiteral("55:"))),
+      plusWidth(boldMetrics.horizontalAdvance(QStringLiteral("+"))) {}
+
 TCellLayout LayoutStepCell(const TrtStep& step, int row, int column, bool current, const QRect& cell,
-                           const QFont& font) {
+                           const TCellMetrics& metrics) {
   TCellLayout layout;
   QPoint left = cell.topLeft() + QPoint(3, kTextTop);
   switch (column) {
@@ -100,15 +109,15 @@ TCellLayout LayoutStepCell(const TrtStep& step, int row, int column, bool curren
     case TStepGridModel::kStartColumn:
       layout.fill = layout.rightLine = true;
       if (step.StartTime > 0) {
-        PutMoment(step.StartTime, cell, font, layout);
+        PutMoment(step.StartTime, cell, metrics, layout);
       } else {
-        PutOffset(-step.StartTime, true, cell, font, layout);
+        PutOffset(-step.StartTime, true, cell, metrics, layout);
       }
       break;
     case TStepGridModel::kRepeatColumn:
       layout.fill = true;
       if (step.Interval > 0) {
-        PutOffset(step.Interval, false, cell, font, layout);
+        PutOffset(step.Interval, false, cell, metrics, layout);
         if (step.Limit >= 1) layout.texts.push_back({QString::number(step.Limit) + " R.", left, Qt::black, false});
       }
       break;
@@ -137,19 +146,20 @@ void TStepGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const auto* model = static_cast<const TStepGridModel*>(index.model());
   if (const TrtStep* step = model->StepAt(index.row())) {
-    TCellLayout layout = LayoutStepCell(*step, index.row(), index.column(), model->CurrentRow() == index.row(),
-                                        cell, option.font);
+    if (!FMetrics || FMetrics->normal != option.font) FMetrics.emplace(option.font);
+    const TCellMetrics& metrics = *FMetrics;
+    TCellLayout layout =
+        LayoutStepCell(*step, index.row(), index.column(), model->CurrentRow() == index.row(), cell, metrics);
     if (layout.fill) painter->fillRect(cell, option.palette.base());
     if (layout.rightLine) {
       painter->setPen(kButtonShadow);
       painter->drawLine(cell.topRight(), cell.bottomRight());
     }
-    QFont font = option.font;
     for (const TCellText& text : layout.texts) {
-      font.setBold(text.bold);
-      painter->setFont(font);
+      painter->setFont(text.bold ? metrics.bold : metrics.normal);
       painter->setPen(text.color);
-      painter->drawText(text.at + QPoint(0, QFontMetrics(font).ascent()), text.text);
+      int ascent = text.bold ? metrics.boldMetrics.ascent() : metrics.normalMetrics.ascent();
+      painter->drawText(text.at + QPoint(0, ascent), text.text);
     }
     if (layout.flags) PaintFlags(*painter, cell.topLeft(), FImages, TFlagDisplay(true, step->Pattern));
     if (option.state & QStyle::State_Selected) {

@@ -5,9 +5,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <optional>
 #include <vector>
 
 #include "engine/program.h"
@@ -29,10 +31,26 @@ struct TCellLayout {
   std::vector<TCellText> texts;
 };
 
-// The cell of `column` (0..4) for the step in `row`, inside `cell`, written
-// with `font`; `current` marks the row of the step fired last.
+// The grid's font in both weights and the widths every cell needs, measured
+// once per font rather than once per cell.
+struct TCellMetrics {
+  explicit TCellMetrics(const QFont& font);
+
+  QFont normal;
+  QFont bold;
+  QFontMetrics normalMetrics;
+  QFontMetrics boldMetrics;
+  // The sample texts that fix the places of the offset fields (bold).
+  int millisWidth;   // ".555"
+  int secondsWidth;  // "55"
+  int minutesWidth;  // "55:"
+  int plusWidth;     // "+"
+};
+
+// The cell of `column` (0..4) for the step in `row`, inside `cell`;
+// `current` marks the row of the step fired last.
 TCellLayout LayoutStepCell(const TrtStep& step, int row, int column, bool current, const QRect& cell,
-                           const QFont& font);
+                           const TCellMetrics& metrics);
 
 class TStepGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -47,6 +65,7 @@ class TStepGridDelegate : public QStyledItemDelegate {
 
  private:
   TFlagImages FImages;
+  mutable std::optional<TCellMetrics> FMetrics;  // for the font of the last paint
 };
 
 }  // namespace tarvok::ui

@@ -45,6 +45,7 @@ TEST(StepCellLayout, OffsetsLineUpFieldByField) {
       {0, "+00.000"}, {59.5, "+59.500"}, {60, "+01:00.000"}, {3600, "+1:00:00.000"}, {3723.25, "+1:02:03.250"},
   };
   QFont font = GridFont();
+  TCellMetrics cells(font);
   QFont bold = font;
   bold.setBold(true);
   QFontMetrics metrics(bold);
@@ -52,7 +53,7 @@ TEST(StepCellLayout, OffsetsLineUpFieldByField) {
   int secondsX = millisX - metrics.horizontalAdvance("55") - 1;
   int minutesX = secondsX - metrics.horizontalAdvance("55:") - 1;
   for (const Case& c : cases) {
-    TCellLayout layout = LayoutStepCell(StepStartingAt(-c.offset), 0, 1, false, kStartCell, font);
+    TCellLayout layout = LayoutStepCell(StepStartingAt(-c.offset), 0, 1, false, kStartCell, cells);
     EXPECT_TRUE(layout.fill && layout.rightLine && !layout.flags);
     // Drawn right to left: the texts sorted by x read as the offset.
     std::sort(layout.texts.begin(), layout.texts.end(),
@@ -83,15 +84,16 @@ TEST(StepCellLayout, OffsetsLineUpFieldByField) {
 
 TEST(StepCellLayout, RepeatShowsTheIntervalAndALimitOfOneOrMore) {
   QFont font = GridFont();
+  TCellMetrics cells(font);
   TrtStep step;
   step.Interval = 1.5;
   step.Limit = 0;
-  TCellLayout layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, font);
+  TCellLayout layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, cells);
   EXPECT_EQ(Joined(layout), ".50001");  // milliseconds placed first, then the seconds
   EXPECT_TRUE(layout.fill && !layout.rightLine);
 
   step.Limit = 3;
-  layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, font);
+  layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, cells);
   ASSERT_EQ(layout.texts.size(), 3u);
   const TCellText& limit = layout.texts.back();
   EXPECT_EQ(limit.text, "3 R.");
@@ -102,7 +104,7 @@ TEST(StepCellLayout, RepeatShowsTheIntervalAndALimitOfOneOrMore) {
   for (double interval : {0.0, -2.0, std::nan("")}) {
     step.Interval = interval;
     step.Limit = 5;
-    layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, font);
+    layout = LayoutStepCell(step, 0, 2, false, kRepeatCell, cells);
     EXPECT_TRUE(layout.texts.empty()) << interval;
     EXPECT_TRUE(layout.fill);
   }
@@ -110,15 +112,16 @@ TEST(StepCellLayout, RepeatShowsTheIntervalAndALimitOfOneOrMore) {
 
 TEST(StepCellLayout, ExactStartsShowTimeAtTheRightAndDateAtTheLeftInDarkGreen) {
   QFont font = GridFont();
+  TCellMetrics cells(font);
   QFontMetrics metrics(font);
-  TCellLayout noon = LayoutStepCell(StepStartingAt(0.5), 0, 1, false, kStartCell, font);
+  TCellLayout noon = LayoutStepCell(StepStartingAt(0.5), 0, 1, false, kStartCell, cells);
   ASSERT_EQ(noon.texts.size(), 1u);
   EXPECT_EQ(noon.texts[0].text, "12:00:00");
   EXPECT_EQ(noon.texts[0].at, QPoint(Right(kStartCell) - metrics.horizontalAdvance("12:00:00.555") - 5, 2));
   EXPECT_EQ(noon.texts[0].color, kDarkGreen);
   EXPECT_FALSE(noon.texts[0].bold);
 
-  TCellLayout dated = LayoutStepCell(StepStartingAt(46362.541666667), 0, 1, false, kStartCell, font);
+  TCellLayout dated = LayoutStepCell(StepStartingAt(46362.541666667), 0, 1, false, kStartCell, cells);
   ASSERT_EQ(dated.texts.size(), 2u);
   EXPECT_EQ(dated.texts[0].text, "13:00:00");
   EXPECT_EQ(dated.texts[1].text, "2026-12-06");
@@ -129,9 +132,10 @@ TEST(StepCellLayout, ExactStartsShowTimeAtTheRightAndDateAtTheLeftInDarkGreen) {
 // The grid's font must leave the widest date and time apart in the column.
 TEST(StepCellLayout, DateAndTimeDoNotOverlap) {
   QFont font = GridFont();
+  TCellMetrics cells(font);
   QFontMetrics metrics(font);
   TrtStep step = StepStartingAt(EncodeDateTime({2088, 8, 28, 20, 48, 58}));
-  TCellLayout layout = LayoutStepCell(step, 0, 1, false, kStartCell, font);
+  TCellLayout layout = LayoutStepCell(step, 0, 1, false, kStartCell, cells);
   ASSERT_EQ(layout.texts.size(), 2u);
   const TCellText& time = layout.texts[0];
   const TCellText& date = layout.texts[1];
@@ -140,34 +144,36 @@ TEST(StepCellLayout, DateAndTimeDoNotOverlap) {
 
 TEST(StepCellLayout, ValuesWithoutFieldsShowAsPlainNumbers) {
   QFont font = GridFont();
-  TCellLayout huge = LayoutStepCell(StepStartingAt(-1e20), 0, 1, false, kStartCell, font);
+  TCellMetrics cells(font);
+  TCellLayout huge = LayoutStepCell(StepStartingAt(-1e20), 0, 1, false, kStartCell, cells);
   ASSERT_EQ(huge.texts.size(), 1u);
   EXPECT_TRUE(huge.texts[0].text.startsWith("+100000000000000000000.0")) << huge.texts[0].text.toStdString();
-  TCellLayout late = LayoutStepCell(StepStartingAt(1e9), 0, 1, false, kStartCell, font);
+  TCellLayout late = LayoutStepCell(StepStartingAt(1e9), 0, 1, false, kStartCell, cells);
   ASSERT_EQ(late.texts.size(), 1u);
   EXPECT_EQ(late.texts[0].text, "1000000000.000000000");
 }
 
 TEST(StepCellLayout, NumberRegisterAndPatternColumns) {
   QFont font = GridFont();
+  TCellMetrics cells(font);
   TrtStep step;
-  TCellLayout plain = LayoutStepCell(step, 4, 0, false, QRect(0, 64, 20, 16), font);
+  TCellLayout plain = LayoutStepCell(step, 4, 0, false, QRect(0, 64, 20, 16), cells);
   ASSERT_EQ(plain.texts.size(), 1u);
   EXPECT_EQ(plain.texts[0].text, "5");
   EXPECT_EQ(plain.texts[0].at, QPoint(2, 66));
   EXPECT_EQ(plain.texts[0].color, QColor(Qt::black));
   EXPECT_FALSE(plain.texts[0].bold);
-  TCellLayout current = LayoutStepCell(step, 4, 0, true, QRect(0, 64, 20, 16), font);
+  TCellLayout current = LayoutStepCell(step, 4, 0, true, QRect(0, 64, 20, 16), cells);
   EXPECT_EQ(current.texts[0].color, kCurrentStep);
   EXPECT_TRUE(current.texts[0].bold);
 
   for (auto [target, shown] : {std::pair{0, "D >"}, {1, "C >"}, {7, "C >"}, {-1, "C >"}}) {
     step.Target = target;
-    TCellLayout line = LayoutStepCell(step, 0, 3, false, QRect(0, 0, 22, 16), font);
+    TCellLayout line = LayoutStepCell(step, 0, 3, false, QRect(0, 0, 22, 16), cells);
     EXPECT_EQ(Joined(line), shown) << target;
     EXPECT_EQ(line.texts[0].at, QPoint(3, 2));
   }
-  TCellLayout pattern = LayoutStepCell(step, 0, 4, false, QRect(0, 0, 130, 16), font);
+  TCellLayout pattern = LayoutStepCell(step, 0, 4, false, QRect(0, 0, 130, 16), cells);
   EXPECT_TRUE(pattern.flags);
   EXPECT_FALSE(pattern.fill);
   EXPECT_TRUE(pattern.texts.empty());
