@@ -80,49 +80,53 @@ TStepGrid::FlagHit TStepGrid::FlagAt(QPoint position) const {
 }
 
 void TStepGrid::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    FlagHit hit = FlagAt(event->position().toPoint());
-    if (hit.row >= 0) {
-      FFlagPress = hit;
-      return;
-    }
+  // Only the left button acts on the grid, and only on its rows.
+  if (event->button() != Qt::LeftButton) return;
+  QPoint at = event->position().toPoint();
+  FFlagPress = FlagAt(at);
+  if (FFlagPress.row >= 0) {
+    FPress = Press::kFlag;
+  } else if (!indexAt(at).isValid()) {
+    FPress = Press::kOutside;
+    setFocus(Qt::MouseFocusReason);
+  } else {
+    FPress = Press::kRow;
+    QTableView::mousePressEvent(event);
   }
-  QTableView::mousePressEvent(event);
-  FClickPending = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
 }
 
 void TStepGrid::mouseMoveEvent(QMouseEvent* event) {
-  // Dragging from a flag moves no selection.
-  if (FFlagPress.row < 0) QTableView::mouseMoveEvent(event);
+  // Dragging from a flag or from below the rows moves no selection.
+  if (FPress == Press::kNone || FPress == Press::kRow) QTableView::mouseMoveEvent(event);
 }
 
 void TStepGrid::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && FFlagPress.row >= 0) {
-    FlagHit hit = std::exchange(FFlagPress, FlagHit{});
-    emit flagToggleRequested(hit.row, hit.index);
+  if (event->button() != Qt::LeftButton) return;
+  Press press = std::exchange(FPress, Press::kNone);
+  if (press == Press::kFlag) {
+    emit flagToggleRequested(FFlagPress.row, FFlagPress.index);
     return;
   }
+  if (press == Press::kOutside) return;
   QTableView::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && std::exchange(FClickPending, false) && HasStep(SelectedRow())) {
-    emit registerSwitchRequested(SelectedRow());
-  }
+  if (press == Press::kRow && HasStep(SelectedRow())) emit registerSwitchRequested(SelectedRow());
 }
 
 void TStepGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  // The second press of a double click. Qt may have delivered it as a press
-  // already; either way it counts once: a flag advances again, a row is not
-  // clicked again but edited.
-  FlagHit hit = FlagAt(event->position().toPoint());
-  if (hit.row >= 0) {
-    if (FFlagPress.row < 0) FFlagPress = hit;
+  // The second press of a double click, delivered instead of a press: a flag
+  // advances again; a row is not clicked again but edited.
+  QPoint at = event->position().toPoint();
+  FFlagPress = FlagAt(at);
+  if (FFlagPress.row >= 0) {
+    FPress = Press::kFlag;
     return;
   }
-  FClickPending = false;
-  QModelIndex index = indexAt(event->position().toPoint());
+  FPress = Press::kOutside;  // its release clicks nothing
+  QModelIndex index = indexAt(at);
   if (!index.isValid()) return;
   SelectRow(index.row());
-  if (HasStep(SelectedRow())) emit editRequested(SelectedRow());
+  if (HasStep(index.row())) emit editRequested(index.row());
 }
 
 void TStepGrid::keyPressEvent(QKeyEvent* event) {

@@ -60,10 +60,13 @@ class TStepGrid : public QTableView {
   // The step flag under a viewport position, or row -1.
   FlagHit FlagAt(QPoint position) const;
 
+  // What the left button went down on, until its release.
+  enum class Press { kNone, kRow, kFlag, kOutside };
+
   TStepGridModel& FModel;
   TStepGridDelegate* FDelegate;
-  FlagHit FFlagPress;           // a left press on a step's flag, until its release
-  bool FClickPending = false;   // a left press on a row, clicked at its release
+  Press FPress = Press::kNone;
+  FlagHit FFlagPress;  // the flag of a kFlag press
   int FRowBeforeReset = 0;
 };
 

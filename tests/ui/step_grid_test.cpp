@@ -374,6 +374,25 @@ TEST_F(StepGridTest, AnEmptyProgramShowsOneBlankRowThatIgnoresEverything) {
   }
 }
 
+TEST_F(StepGridTest, ClicksBelowTheRowsAndOtherButtonsChangeNothing) {
+  AddThree();
+  grid->SelectRow(1);
+  auto before = Fields();
+  QPoint below = grid->viewport()->mapTo(grid.get(), QPoint(50, 3 * TStepGrid::kRowHeight + 20));
+  Click(below);
+  QTest::mouseDClick(Handle(), Qt::LeftButton, {}, below);
+  QTest::mousePress(Handle(), Qt::LeftButton, {}, below);  // a drag from below into the rows
+  QTest::mouseMove(Handle(), CellPoint(2, 1));
+  QTest::mouseRelease(Handle(), Qt::LeftButton, {}, CellPoint(2, 1));
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    QTest::mouseClick(Handle(), button, {}, CellPoint(0, 1));
+    QTest::mouseClick(Handle(), button, {}, FlagPoint(0, 0));
+  }
+  EXPECT_EQ(Fields(), before);
+  EXPECT_EQ(grid->SelectedRow(), 1);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, {}));
+}
+
 TEST_F(StepGridTest, TheSelectionSurvivesANewLayoutOfTheSteps) {
   AddThree();
   grid->SelectRow(2);
