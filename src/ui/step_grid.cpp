@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "ui/flag_display_widget.h"
 #include "ui/step_grid_delegate.h"
