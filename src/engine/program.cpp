@@ -8,21 +8,40 @@
 namespace tarvok {
 namespace {
 
+// The sort key of a step: relative steps by their offset in seconds, times of
+// day and dates by 10000 plus their TDateTime.
+double SortKey(const TrtStep& s) {
+  return s.StartTime > 0 ? std::fabs(s.StartTime + 10000) : std::fabs(s.StartTime);
+}
+
+// CompareSteps on keys worked out beforehand.
+int CompareKeys(double a, double b) {
+  double difference = a - b;
+  if (difference > 0) return 1;
+  if (difference < 0) return -1;
+  return 0;
+}
+
+struct SortEntry {
+  double key;
+  const TrtStep* step;
+};
+
 // The classic partition-exchange sort with the middle entry as pivot; equal
 // keys end in the order this exact procedure leaves them, which stored
 // programs have always relied on. The two parts a partition leaves are sorted
 // independently, so the order in which they are taken does not change the
 // result: recursing into the smaller part and looping on the larger keeps the
 // depth within log2 of the count, whatever order the steps come in.
-void QuickSort(std::vector<const TrtStep*>& list, int32_t l, int32_t r) {
-  auto at = [&list](int32_t k) -> const TrtStep*& { return list[static_cast<size_t>(k)]; };
+void QuickSort(std::vector<SortEntry>& list, int32_t l, int32_t r) {
+  auto at = [&list](int32_t k) -> SortEntry& { return list[static_cast<size_t>(k)]; };
   for (;;) {
     int32_t i = l;
     int32_t j = r;
-    const TrtStep* pivot = at(l + (r - l) / 2);
+    double pivot = at(l + (r - l) / 2).key;
     do {
-      while (TrtProgram::CompareSteps(*at(i), *pivot) < 0) ++i;
-      while (TrtProgram::CompareSteps(*at(j), *pivot) > 0) --j;
+      while (CompareKeys(at(i).key, pivot) < 0) ++i;
+      while (CompareKeys(at(j).key, pivot) > 0) --j;
       if (i <= j) {
         std::swap(at(i), at(j));
         ++i;
@@ -91,24 +110,21 @@ void TrtProgram::Clear() {
 }
 
 int TrtProgram::CompareSteps(const TrtStep& a, const TrtStep& b) {
-  auto key = [](const TrtStep& s) {
-    return s.StartTime > 0 ? std::fabs(s.StartTime + 10000) : std::fabs(s.StartTime);
-  };
-  double difference = key(a) - key(b);
-  if (difference > 0) return 1;
-  if (difference < 0) return -1;
-  return 0;
+  return CompareKeys(SortKey(a), SortKey(b));
 }
 
 void TrtProgram::SortSteps() {
   if (FCount < 2) return;
-  std::vector<const TrtStep*> list(static_cast<size_t>(FCount));
-  for (int32_t i = 0; i < FCount; ++i) list[static_cast<size_t>(i)] = &FSteps[static_cast<size_t>(i)];
+  std::vector<SortEntry> list(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TrtStep& step = FSteps[static_cast<size_t>(i)];
+    list[static_cast<size_t>(i)] = {SortKey(step), &step};
+  }
   QuickSort(list, 0, FCount - 1);
 
   std::vector<TrtStep> sorted(static_cast<size_t>(FCapacity));
   for (int32_t i = 0; i < FCount; ++i) {
-    sorted[static_cast<size_t>(i)] = *list[static_cast<size_t>(i)];
+    sorted[static_cast<size_t>(i)] = *list[static_cast<size_t>(i)].step;
     sorted[static_cast<size_t>(i)].Number = i;
   }
   FSteps = std::move(sorted);

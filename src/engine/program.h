@@ -32,7 +32,7 @@ inline constexpr uint32_t kKeepAllPattern = 0x00FF0000;
 
 // The most steps a program may hold; whoever appends steps checks it. Far more
 // than anyone composes, and few enough that even an order crafted against the
-// sort (quadratic in the count) sorts in about half a second.
+// sort (quadratic in the count) sorts in a fraction of a second.
 inline constexpr int32_t kMaxProgramSteps = 20000;
 
 class TrtProgram {
