@@ -13,6 +13,8 @@ constexpr int64_t kMicrosPerDay = 86'400'000'000;
 // 0001-01-01 and 10000-01-01: the calendar span DecodeDateTime keeps to.
 constexpr double kFirstCalendarDay = -693593;
 constexpr double kEndCalendarDay = 2958466;
+static_assert(kFirstCalendarDay < kFirstRepresentableDateTime &&
+              kLastRepresentableDateTime < kEndCalendarDay);
 
 // Whole days since 1899-12-30 and microseconds into that day.
 void Split(TDateTime value, int64_t& days, int64_t& micros) {

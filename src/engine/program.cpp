@@ -165,7 +165,7 @@ void TrtProgram::BuildDueList(TDateTime now, TDateTime start) {
       firstWithDue[due] = i;
       continue;
     }
-    auto group = firstWithDue.lower_bound(due);  // first entries due at or after `due`
+    auto group = firstWithDue.lower_bound(due);  // the earliest due time not before `due`
     int32_t after;
     if (group != firstWithDue.end() && group->first == due && group->second == FHead) {
       after = FHead;  // as due as the head: directly behind it

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -253,6 +253,26 @@ TEST_F(ProgramTest, SquareWaveOfAKilohertzKeepsItsPeriod) {
     EXPECT_EQ(fired[i].pattern, i % 2 == 0 ? 1u : 2u);
     EXPECT_NEAR(fired[i].at, static_cast<double>(i) * 500 + ManualTimer::kWakeLatencySeconds * 1e6, 2)
         << i;
+  }
+}
+
+TEST_F(ProgramTest, LatePassRestartsAtOnceAndPacesFromThere) {
+  Add(-0, 1);
+  Add(-0.0005, 2);
+  program_->FLoop = true;
+  StartNow();
+  ASSERT_TRUE(timer_->Fire(clock_));
+  ASSERT_TRUE(timer_->Fire(clock_));
+  ASSERT_TRUE(timer_->Fire(clock_));  // the second pass began 1 ms after the first
+  EXPECT_NEAR(Microseconds(program_->FStartTime - origin_), 1000, 1);
+  clock_.Advance(0.005);  // the wake-up for its second step comes 5 ms late
+  ASSERT_TRUE(timer_->Fire(clock_));
+  TDateTime restartedAt = clock_.now;
+  EXPECT_EQ(program_->FStartTime, restartedAt);
+  for (int pass = 1; pass <= 3; ++pass) {
+    ASSERT_TRUE(timer_->Fire(clock_));
+    ASSERT_TRUE(timer_->Fire(clock_));
+    EXPECT_NEAR(Microseconds(program_->FStartTime - restartedAt), pass * 1000, 1) << pass;
   }
 }
 
