@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
@@ -34,8 +33,11 @@
 
 #include "engine/program.h"
 #include "engine/real_timer.h"
+#include "thread_cost.h"
 
 using namespace tarvok;
+using tarvok::bench::CostOf;
+using tarvok::bench::ThreadCost;
 
 namespace {
 
@@ -162,29 +164,6 @@ Summary Summarise(std::vector<double> values) {
     return values[std::min(index, values.size() - 1)];
   };
   return {at(0.50), at(0.90), at(0.99), values.back()};
-}
-
-struct ThreadCost {
-  double cpuMs;
-  long switches;
-};
-
-ThreadCost CostOf(pid_t tid) {
-  // The per-thread CPU clock of any thread of this process.
-  clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  long switches = 0;
-  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-  std::string key;
-  while (status >> key) {
-    long value;
-    if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-      status >> value;
-      switches += value;
-    }
-  }
-  return {static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6, switches};
 }
 
 }  // namespace

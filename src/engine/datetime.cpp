@@ -1,5 +1,6 @@
 #include "engine/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -9,9 +10,15 @@ namespace {
 using namespace std::chrono;
 
 constexpr int64_t kMicrosPerDay = 86'400'000'000;
+// 0001-01-01 and 10000-01-01: the calendar span DecodeDateTime keeps to.
+constexpr double kFirstCalendarDay = -693593;
+constexpr double kEndCalendarDay = 2958466;
+static_assert(kFirstCalendarDay < kFirstRepresentableDateTime &&
+              kLastRepresentableDateTime < kEndCalendarDay);
 
 // Whole days since 1899-12-30 and microseconds into that day.
 void Split(TDateTime value, int64_t& days, int64_t& micros) {
+  value = std::isnan(value) ? 0 : std::clamp(value, kFirstCalendarDay, kEndCalendarDay);
   double whole = std::floor(value);
   days = static_cast<int64_t>(whole);
   micros = std::llround((value - whole) * static_cast<double>(kMicrosPerDay));
@@ -61,7 +68,15 @@ TDateTime ToDateTime(Instant instant) {
   return EncodeDateTime(p);
 }
 
+bool IsRepresentableDateTime(TDateTime value) {
+  return value >= kFirstRepresentableDateTime && value <= kLastRepresentableDateTime;
+}
+
 Instant ToInstant(TDateTime value) {
+  // Beyond the span the nanosecond count would overflow.
+  if (!IsRepresentableDateTime(value)) {
+    return value < kFirstRepresentableDateTime ? Instant::min() : Instant::max();
+  }
   DateTimeParts p = DecodeDateTime(value);
   std::tm local{};
   local.tm_year = p.year - 1900;

@@ -17,8 +17,22 @@ inline constexpr double kSecondsPerDay = 86400.0;
 // Days from 1899-12-30 to 1970-01-01.
 inline constexpr int kUnixEpochDays = 25569;
 
+// The local moments the clock can hold (Instant counts nanoseconds: about
+// 1677 to 2262), less two days either end for any zone's offset. A due time
+// outside this span, or NaN, never comes.
+inline constexpr double kClockSpanDays = static_cast<double>(
+    std::chrono::duration_cast<std::chrono::days>(Instant::duration::max()).count() - 2);
+inline constexpr TDateTime kFirstRepresentableDateTime = kUnixEpochDays - kClockSpanDays;
+inline constexpr TDateTime kLastRepresentableDateTime = kUnixEpochDays + kClockSpanDays;
+
+// Whether the clock can represent `value` (finite and within the span above).
+bool IsRepresentableDateTime(TDateTime value);
+
 TDateTime Now();
 TDateTime ToDateTime(Instant instant);
+// Defined for every double: outside the representable span the result
+// saturates, Instant::max() for later moments and NaN, Instant::min() for
+// earlier ones.
 Instant ToInstant(TDateTime value);
 
 struct DateTimeParts {
@@ -26,7 +40,8 @@ struct DateTimeParts {
   int hour = 0, minute = 0, second = 0, microsecond = 0;
 };
 
-// Calendar arithmetic only, no time zone: the fields of a TDateTime.
+// Calendar arithmetic only, no time zone: the fields of a TDateTime. Values
+// outside the years 1 to 9999 are clamped to that span, NaN reads as 0.
 DateTimeParts DecodeDateTime(TDateTime value);
 TDateTime EncodeDateTime(const DateTimeParts& parts);
 

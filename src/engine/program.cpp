@@ -1,8 +1,67 @@
 #include "engine/program.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 namespace tarvok {
+namespace {
+
+// The sort key of a step: relative steps by their offset in seconds, times of
+// day and dates by 10000 plus their TDateTime.
+double SortKey(const TrtStep& s) {
+  return s.StartTime > 0 ? std::fabs(s.StartTime + 10000) : std::fabs(s.StartTime);
+}
+
+// CompareSteps on keys worked out beforehand.
+int CompareKeys(double a, double b) {
+  double difference = a - b;
+  if (difference > 0) return 1;
+  if (difference < 0) return -1;
+  return 0;
+}
+
+struct SortEntry {
+  double key;
+  const TrtStep* step;
+};
+
+// The classic partition-exchange sort with the middle entry as pivot; equal
+// keys end in the order this exact procedure leaves them, which stored
+// programs have always relied on. The two parts a partition leaves are sorted
+// independently, so the order in which they are taken does not change the
+// result: recursing into the smaller part and looping on the larger keeps the
+// depth within log2 of the count, whatever order the steps come in.
+void QuickSort(std::vector<SortEntry>& list, int32_t l, int32_t r) {
+  auto at = [&list](int32_t k) -> SortEntry& { return list[static_cast<size_t>(k)]; };
+  for (;;) {
+    int32_t i = l;
+    int32_t j = r;
+    double pivot = at(l + (r - l) / 2).key;
+    do {
+      while (CompareKeys(at(i).key, pivot) < 0) ++i;
+      while (CompareKeys(at(j).key, pivot) > 0) --j;
+      if (i <= j) {
+        std::swap(at(i), at(j));
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    // Left l..j, right i..r.
+    if (j - l < r - i) {
+      if (l < j) QuickSort(list, l, j);
+      if (i >= r) return;
+      l = i;
+    } else {
+      if (i < r) QuickSort(list, i, r);
+      if (l >= j) return;
+      r = j;
+    }
+  }
+}
+
+}  // namespace
 
 TrtProgram::TrtProgram(std::unique_ptr<ITimer> timer, Clock clock)
     : FTimer(std::move(timer)), FClock(std::move(clock)) {
@@ -51,46 +110,21 @@ void TrtProgram::Clear() {
 }
 
 int TrtProgram::CompareSteps(const TrtStep& a, const TrtStep& b) {
-  auto key = [](const TrtStep& s) {
-    return s.StartTime > 0 ? std::fabs(s.StartTime + 10000) : std::fabs(s.StartTime);
-  };
-  double difference = key(a) - key(b);
-  if (difference > 0) return 1;
-  if (difference < 0) return -1;
-  return 0;
+  return CompareKeys(SortKey(a), SortKey(b));
 }
 
 void TrtProgram::SortSteps() {
   if (FCount < 2) return;
-  std::vector<const TrtStep*> list(static_cast<size_t>(FCount));
-  for (int32_t i = 0; i < FCount; ++i) list[static_cast<size_t>(i)] = &FSteps[static_cast<size_t>(i)];
-
-  // The classic partition-exchange sort; equal keys end in the order this
-  // exact procedure leaves them, which stored programs have always relied on.
-  std::function<void(int32_t, int32_t)> quickSort = [&](int32_t l, int32_t r) {
-    int32_t i;
-    do {
-      i = l;
-      int32_t j = r;
-      const TrtStep* pivot = list[static_cast<size_t>((l + r) / 2)];
-      do {
-        while (CompareSteps(*list[static_cast<size_t>(i)], *pivot) < 0) ++i;
-        while (CompareSteps(*list[static_cast<size_t>(j)], *pivot) > 0) --j;
-        if (i <= j) {
-          std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-      if (l < j) quickSort(l, j);
-      l = i;
-    } while (i < r);
-  };
-  quickSort(0, FCount - 1);
+  std::vector<SortEntry> list(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TrtStep& step = FSteps[static_cast<size_t>(i)];
+    list[static_cast<size_t>(i)] = {SortKey(step), &step};
+  }
+  QuickSort(list, 0, FCount - 1);
 
   std::vector<TrtStep> sorted(static_cast<size_t>(FCapacity));
   for (int32_t i = 0; i < FCount; ++i) {
-    sorted[static_cast<size_t>(i)] = *list[static_cast<size_t>(i)];
+    sorted[static_cast<size_t>(i)] = *list[static_cast<size_t>(i)].step;
     sorted[static_cast<size_t>(i)].Number = i;
   }
   FSteps = std::move(sorted);
@@ -98,11 +132,15 @@ void TrtProgram::SortSteps() {
   FHead = FCurrent = -1;
 }
 
-void TrtProgram::BuildDueList() {
+void TrtProgram::BuildDueList(TDateTime now, TDateTime start) {
   if (FCount == 0) return;
-  TDateTime now = FClock();
-  FStartTime = now;
+  FStartTime = start;
   FHead = -1;
+  // Each due time's first entry in the list, so that every step goes where
+  // InsertDue's walk from the head would put it, without the walk: that made
+  // the list quadratic in the number of steps to build.
+  std::map<TDateTime, int32_t> firstWithDue;
+  int32_t tail = -1;
   for (int32_t i = 0; i < FCount; ++i) {
     TrtStep& step = FSteps[static_cast<size_t>(i)];
     step.Counter = 0;
@@ -111,10 +149,37 @@ void TrtProgram::BuildDueList() {
       step.Due = step.StartTime;
       if (step.Due <= 1) step.Due = std::floor(now) + step.Due;
     } else {
-      step.Due = now + (-step.StartTime) / kSecondsPerDay;
+      step.Due = start + (-step.StartTime) / kSecondsPerDay;
     }
-    // A moment already past is left out of this pass, not moved to tomorrow.
-    if (!(now > step.Due)) InsertDue(i);
+    // A moment already past is left out of this pass, not moved to tomorrow;
+    // so is a due time of NaN, which has no place in time order.
+    if (!(step.Due >= now)) continue;
+
+    double due = step.Due;
+    if (FHead < 0 || FSteps[static_cast<size_t>(FHead)].Due > due) {
+      // In front of everything.
+      step.Next = FHead;
+      if (FHead >= 0) FSteps[static_cast<size_t>(FHead)].Prev = i;
+      if (tail < 0) tail = i;
+      FHead = i;
+      firstWithDue[due] = i;
+      continue;
+    }
+    auto group = firstWithDue.lower_bound(due);  // the earliest due time not before `due`
+    int32_t after;
+    if (group != firstWithDue.end() && group->first == due && group->second == FHead) {
+      after = FHead;  // as due as the head: directly behind it
+    } else {
+      // Behind the last entry due before it, in front of any due at the same time.
+      after = group == firstWithDue.end() ? tail : FSteps[static_cast<size_t>(group->second)].Prev;
+      firstWithDue[due] = i;
+    }
+    TrtStep& previous = FSteps[static_cast<size_t>(after)];
+    step.Prev = after;
+    step.Next = previous.Next;
+    if (previous.Next >= 0) FSteps[static_cast<size_t>(previous.Next)].Prev = i;
+    previous.Next = i;
+    if (after == tail) tail = i;
   }
 }
 
@@ -175,8 +240,9 @@ void TrtProgram::FireCurrent() {
 
   int32_t next = step.Next;
   if (step.Interval > 0 && (step.Limit == 0 || step.Counter < step.Limit)) {
-    step.Counter += 1;
-    step.Due += step.Interval / kSecondsPerDay;
+    // An endless repeat stops counting at the top rather than overflow.
+    if (step.Counter < std::numeric_limits<int32_t>::max()) step.Counter += 1;
+    step.Due += std::max(step.Interval, kMinRepeatSeconds) / kSecondsPerDay;
     if (next >= 0 && FSteps[static_cast<size_t>(next)].Due < step.Due) {
       FCurrent = next;
       if (FHead == c) FHead = next;
@@ -202,7 +268,8 @@ void TrtProgram::FireCurrent() {
       EndPass();
       return;
     }
-    BuildDueList();
+    TDateTime now = FClock();
+    BuildDueList(now, RestartTime(now));
     FCurrent = FHead;
     if (FCurrent < 0) {  // nothing due any more: end as a pass without loop
       EndPass();
@@ -212,13 +279,30 @@ void TrtProgram::FireCurrent() {
   if (FActive) FTimer->SetDueTime(FSteps[static_cast<size_t>(FCurrent)].Due);
 }
 
+// A pass that is over at once (every step due at its start) would otherwise
+// restart at once, for ever. The new pass's relative steps count from the
+// deferred start, so a short loop keeps its period exactly. A clock set back
+// behind the last start restarts at once, rather than waiting to catch up.
+TDateTime TrtProgram::RestartTime(TDateTime now) {
+  TDateTime previous = FStartTime;
+  if (!(now >= previous && now < previous + kMinPassSeconds / kSecondsPerDay)) {
+    FPacedPasses = 0;
+    return now;
+  }
+  if (FPacedPasses == 0) FPacedFrom = previous;
+  ++FPacedPasses;
+  return FPacedFrom + static_cast<double>(FPacedPasses) * kMinPassSeconds / kSecondsPerDay;
+}
+
 void TrtProgram::Start() {
   FActive = true;
   FTimer->SetInterval(0);  // also clears a stale due time
   FTimer->SetEnabled(true);
   FStepIndex = 0;
   FHead = -1;
-  BuildDueList();
+  FPacedPasses = 0;
+  TDateTime now = FClock();
+  BuildDueList(now, now);
   FCurrent = FHead;
   // Only this wakes the thread, once the due list is complete.
   if (FHead >= 0) FTimer->SetDueTime(FSteps[static_cast<size_t>(FHead)].Due);

@@ -30,10 +30,22 @@ struct TrtStep {
 // The pattern of a fresh editor: every line keeps its level.
 inline constexpr uint32_t kKeepAllPattern = 0x00FF0000;
 
+// The most steps a program may hold; whoever appends steps checks it. Far more
+// than anyone composes, and few enough that even an order crafted against the
+// sort (quadratic in the count) sorts in a fraction of a second.
+inline constexpr int32_t kMaxProgramSteps = 20000;
+
 class TrtProgram {
  public:
   using Clock = std::function<TDateTime()>;
   static constexpr int32_t kCapacityBlock = 64;
+  // A pass never restarts sooner than this after the previous one started,
+  // and a repeat never comes sooner than this after the one before: a loop
+  // whose steps are all due at once, or an interval too small to move the due
+  // time, would otherwise keep the timer thread firing without a pause.
+  // 1 ms still allows a 1 kHz square wave.
+  static constexpr double kMinPassSeconds = 0.001;
+  static constexpr double kMinRepeatSeconds = 0.001;
 
   // The program owns its timer. The clock gives "now" as local wall time.
   explicit TrtProgram(std::unique_ptr<ITimer> timer, Clock clock = Now);
@@ -76,7 +88,8 @@ class TrtProgram {
  private:
   void OnTimerFired();
   void FireCurrent();
-  void BuildDueList();
+  TDateTime RestartTime(TDateTime now);
+  void BuildDueList(TDateTime now, TDateTime start);
   void InsertDue(int32_t index);
   void Unlink(int32_t index);
   void EndPass();
@@ -86,6 +99,10 @@ class TrtProgram {
   int32_t FCapacity = 0;
   int32_t FHead = -1;
   int32_t FCurrent = -1;
+  // Restarts held back to kMinPassSeconds in a row, counted from the start of
+  // the pass before the first of them (one rounding, rather than one a pass).
+  TDateTime FPacedFrom = 0;
+  int64_t FPacedPasses = 0;
   std::unique_ptr<ITimer> FTimer;
   Clock FClock;
 };

@@ -20,6 +20,12 @@ namespace {
 // kernel's own real-time threads.
 constexpr int kActivePriority = 10;
 
+// An interval longer than the clock's whole span never ends.
+constexpr double kLongestWaitSeconds = 2 * kClockSpanDays * kSecondsPerDay;
+
+bool DueComes(TDateTime due) { return due > 0 && IsRepresentableDateTime(due); }
+bool IntervalEnds(double seconds) { return seconds > 0 && seconds <= kLongestWaitSeconds; }
+
 timespec ToTimespec(Instant instant) {
   using namespace std::chrono;
   auto ns = duration_cast<nanoseconds>(instant.time_since_epoch()).count();
@@ -35,7 +41,7 @@ timespec ToTimespec(Instant instant) {
 
 int ToMilliseconds(double seconds) {
   double ms = std::nearbyint(seconds * 1000.0);
-  if (ms < 0) return 0;
+  if (!(ms > 0)) return 0;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
@@ -69,6 +75,12 @@ TRealTimer::~TRealTimer() {
 void TRealTimer::SetOnTimer(std::function<void()> onTimer) {
   std::lock_guard lock(FMutex);
   OnTimer = std::move(onTimer);
+}
+
+// A due time, when set, governs; the interval only without one.
+bool TRealTimer::HasTime() const {
+  double due = FDueTime.load();
+  return due > 0 ? DueComes(due) : IntervalEnds(FInterval.load());
 }
 
 bool TRealTimer::Suspended() const {
@@ -109,19 +121,19 @@ void TRealTimer::SetInterval(double seconds) {
   if (FDueTime.load() == 0 && FInterval.load() == seconds) return;
   FInterval = seconds;
   FDueTime = 0;  // an interval always replaces an absolute due time
-  AfterTimeChange(lock, seconds);
+  AfterTimeChange(lock, IntervalEnds(seconds));
 }
 
 void TRealTimer::SetDueTime(TDateTime due) {
   std::unique_lock lock(FMutex);
   if (due == FDueTime.load()) return;
   FDueTime = due;
-  AfterTimeChange(lock, due);
+  AfterTimeChange(lock, DueComes(due));
 }
 
-void TRealTimer::AfterTimeChange(std::unique_lock<std::mutex>& lock, double value) {
+void TRealTimer::AfterTimeChange(std::unique_lock<std::mutex>& lock, bool comes) {
   if (!FEnabled.load()) return;
-  if (value > 0) {
+  if (comes) {
     // A wait under way keeps its end; the new time governs the next one.
     if (FSuspended && !FRunning) Resume();
     return;
@@ -171,6 +183,7 @@ void TRealTimer::WorkLoop() {
     double due = FDueTime.load();  // read afresh: the handler may have set a new one
     itimerspec spec{};
     if (due > 0) {
+      if (!DueComes(due)) continue;  // changed since the loop's look: look again
       double seconds = (due - Now()) * kSecondsPerDay;
       // The wait in 100 ns units; a due time reached or passed fires at once.
       double units = seconds < 0 ? 0 : std::nearbyint(seconds * 1e7);
@@ -180,16 +193,16 @@ void TRealTimer::WorkLoop() {
       }
     } else {
       double seconds = FInterval.load();
-      double units = std::nearbyint(seconds * 1e7);
+      if (!IntervalEnds(seconds)) continue;
+      auto units = static_cast<int64_t>(std::nearbyint(seconds * 1e7));
       if (units != 0) {
-        auto ns = static_cast<int64_t>(units) * 100;
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        spec.it_value.tv_sec = static_cast<time_t>(units / 10'000'000);
+        spec.it_value.tv_nsec = static_cast<long>(units % 10'000'000 * 100);
         end = Wait(spec, 0, seconds);
       }
     }
-    // The wall clock was set: work out the wait again for the same due time.
-    if (end == WaitEnd::ClockChanged) continue;
+    // The wall clock was set, or the wait is not over: work it out again.
+    if (end == WaitEnd::ClockChanged || end == WaitEnd::Unfinished) continue;
     if (FEnabled.load() && HasTime() && OnTimer) OnTimer();
   }
 }
@@ -203,12 +216,14 @@ TRealTimer::WaitEnd TRealTimer::Wait(const itimerspec& spec, int flags, double s
   }
   bool armed = false;
   int timeoutMs = -1;
+  bool partial = false;
   if (FTimerHandle >= 0 && FArm(FTimerHandle, flags, &spec) == 0) {
     armed = true;
   } else {
     // Without the timer, a plain time-out of the expected wait does the job.
     if (FTimerHandle >= 0) ReportError(errno);
     timeoutMs = ToMilliseconds(seconds);
+    partial = seconds * 1000.0 > INT_MAX;  // about 24.8 days at most
   }
 
   pollfd fds[2] = {{FWakeHandle, POLLIN, 0}, {armed ? FTimerHandle : -1, POLLIN, 0}};
@@ -216,7 +231,10 @@ TRealTimer::WaitEnd TRealTimer::Wait(const itimerspec& spec, int flags, double s
   for (;;) {
     int ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;  // time-out of an unarmed wait
+    if (ready <= 0) {  // time-out of an unarmed wait
+      if (partial) end = WaitEnd::Unfinished;
+      break;
+    }
     if (fds[0].revents != 0) {
       end = WaitEnd::Cancelled;
       break;

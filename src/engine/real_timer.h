@@ -2,7 +2,8 @@
 // The program's worker thread. It sleeps until an absolute due time (or for a
 // relative interval), calls OnTimer on its own thread, and repeats while it is
 // enabled and has something to wait for. With nothing to do it blocks and uses
-// no processor time.
+// no processor time; so does a due time the clock cannot represent, or an
+// interval too long to end within the clock's span: such a time never comes.
 
 #include <sys/timerfd.h>
 #include <sys/types.h>
@@ -46,17 +47,19 @@ class TRealTimer final : public ITimer {
   bool RealTimeGranted() const { return FRealTime.load(); }
 
  private:
-  enum class WaitEnd { Expired, Cancelled, ClockChanged };
+  // Unfinished: the plain time-out that stands in for a failed arm is shorter
+  // than the wait.
+  enum class WaitEnd { Expired, Cancelled, ClockChanged, Unfinished };
 
   void Execute();
   void WorkLoop();
   WaitEnd Wait(const itimerspec& spec, int flags, double seconds);
-  bool HasTime() const { return FInterval.load() > 0 || FDueTime.load() > 0; }
+  bool HasTime() const;
   bool OnTimerThread() const { return std::this_thread::get_id() == FThread.get_id(); }
   // The three below expect FMutex held through `lock`.
   void Resume();
   void CancelWait();
-  void AfterTimeChange(std::unique_lock<std::mutex>& lock, double value);
+  void AfterTimeChange(std::unique_lock<std::mutex>& lock, bool comes);
   void ReportError(int error);
   void SetActivePriority(bool active);
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the program needs from the thread that wakes it: a due time (absolute,
 // local wall clock) or a repeat interval, an enable switch, and a callback.
+// A due time the clock cannot represent (IsRepresentableDateTime) never comes:
+// the timer then waits with nothing armed until it is given another time.
 
 #include <functional>
 

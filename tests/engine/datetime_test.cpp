@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 
 namespace tarvok {
@@ -70,6 +73,74 @@ TEST(DateTime, LocalTimeKeepsItsWallClockAcrossDaylightSaving) {
   // And back in autumn.
   Instant october = ToInstant(EncodeDateTime({2026, 10, 25, 13, 0, 0}));
   EXPECT_EQ(duration_cast<hours>(october.time_since_epoch()).count() % 24, 12);
+}
+
+TEST(DateTime, EveryDoubleConvertsWithoutOverflow) {
+  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    bool representable;
+  };
+  const Case cases[] = {
+      {46362.541666667, true},
+      {0, true},  // 1899-12-30
+      {std::numeric_limits<double>::denorm_min(), true},
+      {-1e-300, true},
+      {-36522.25, true},  // 1799-12-31 18:00
+      {kLastRepresentableDateTime, true},
+      {kFirstRepresentableDateTime, true},
+      {std::nextafter(kLastRepresentableDateTime, kInf), false},
+      {std::nextafter(kFirstRepresentableDateTime, -kInf), false},
+      {132400, false},  // 2262-06-30: past what nanoseconds since 1970 hold
+      {460000, false},  // a mistyped 46362
+      {1e300, false},
+      {-100000, false},
+      {-1e300, false},
+      {kInf, false},
+      {-kInf, false},
+      {kNaN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(IsRepresentableDateTime(c.value), c.representable);
+    Instant instant = ToInstant(c.value);
+    if (c.representable) {
+      EXPECT_NE(instant, Instant::max());
+      EXPECT_NE(instant, Instant::min());
+      // Back within a microsecond, or the double's own resolution out there.
+      double tolerance = std::max(2e-6 / kSecondsPerDay, 4 * (std::nextafter(std::fabs(c.value), 1e308) - std::fabs(c.value)));
+      EXPECT_NEAR(ToDateTime(instant), c.value, tolerance);
+    } else {
+      EXPECT_EQ(instant, c.value < 0 ? Instant::min() : Instant::max());
+    }
+    DateTimeParts p = DecodeDateTime(c.value);
+    EXPECT_GE(p.year, 1);
+    EXPECT_LE(p.year, 10000);
+  }
+  // The span lies inside what the clock holds, with room for the zone.
+  EXPECT_GT(ToDateTime(Instant::max()), kLastRepresentableDateTime + 1);
+  EXPECT_LT(ToDateTime(Instant::min()), kFirstRepresentableDateTime - 1);
+  EXPECT_LT(ToInstant(kLastRepresentableDateTime), Instant::max() - hours(24));
+  EXPECT_GT(ToInstant(kFirstRepresentableDateTime), Instant::min() + hours(24));
+}
+
+TEST(DateTime, DecodingKeepsToTheCalendar) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  DateTimeParts nan = DecodeDateTime(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(nan.year, 1899);
+  EXPECT_EQ(nan.day, 30);
+  DateTimeParts late = DecodeDateTime(kInf);
+  EXPECT_EQ(late.year, 10000);
+  EXPECT_EQ(late.month, 1);
+  DateTimeParts early = DecodeDateTime(-1e300);
+  EXPECT_EQ(early.year, 1);
+  EXPECT_EQ(early.month, 1);
+  EXPECT_EQ(early.day, 1);
+  DateTimeParts far = DecodeDateTime(460000.5);
+  EXPECT_EQ(far.year, 3159);
+  EXPECT_EQ(far.hour, 12);
 }
 
 TEST(DateTime, NowFollowsTheSystemClock) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   static double Seconds(double days) { return std::round(days * kSecondsPerDay * 1000) / 1000; }
+  static double Microseconds(double days) { return std::round(days * kSecondsPerDay * 1e6); }
 
   TrtStep& Add(double start, uint32_t pattern, double interval = 0, int32_t limit = 0) {
     TrtStep& s = program_->AppendStep();
@@ -212,6 +216,192 @@ TEST_F(ProgramTest, StartWithNothingDueStaysRunningAndIdle) {
   program_->Stop();
   EXPECT_FALSE(program_->FActive);
   EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(ProgramTest, LoopOfStepsAllDueAtStartRestartsOncePerMillisecond) {
+  Add(-0, 1);
+  Add(-0, 2);
+  program_->FLoop = true;
+  StartNow();
+  std::vector<double> firedAt, startedAt;
+  program_->OnStep = [&](uint32_t) {
+    firedAt.push_back(Microseconds(clock_.now - origin_));
+    startedAt.push_back(Microseconds(program_->FStartTime - origin_));
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(timer_->Fire(clock_));
+  // Pass k starts k ms after the first, whenever the one before was over;
+  // both steps fire at its start (plus the wake-up's latency).
+  for (size_t i = 0; i < firedAt.size(); ++i) {
+    double pass = static_cast<double>(i / 2);
+    EXPECT_NEAR(startedAt[i], pass * 1000, 1) << i;
+    EXPECT_NEAR(firedAt[i], pass * 1000 + ManualTimer::kWakeLatencySeconds * 1e6, 1) << i;
+  }
+  EXPECT_TRUE(program_->FActive);
+}
+
+TEST_F(ProgramTest, SquareWaveOfAKilohertzKeepsItsPeriod) {
+  Add(-0, 1);
+  Add(-0.0005, 2);
+  program_->FLoop = true;
+  StartNow();
+  std::vector<Fired> fired;
+  program_->OnStep = [&](uint32_t p) { fired.push_back({Microseconds(clock_.now - origin_), p}); };
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(timer_->Fire(clock_));
+  // Each pass restarts 1 ms after the last began, not when its last step
+  // happened to fire: the latencies do not add up.
+  for (size_t i = 0; i < fired.size(); ++i) {
+    EXPECT_EQ(fired[i].pattern, i % 2 == 0 ? 1u : 2u);
+    EXPECT_NEAR(fired[i].at, static_cast<double>(i) * 500 + ManualTimer::kWakeLatencySeconds * 1e6, 2)
+        << i;
+  }
+}
+
+TEST_F(ProgramTest, LatePassRestartsAtOnceAndPacesFromThere) {
+  Add(-0, 1);
+  Add(-0.0005, 2);
+  program_->FLoop = true;
+  StartNow();
+  ASSERT_TRUE(timer_->Fire(clock_));
+  ASSERT_TRUE(timer_->Fire(clock_));
+  ASSERT_TRUE(timer_->Fire(clock_));  // the second pass began 1 ms after the first
+  EXPECT_NEAR(Microseconds(program_->FStartTime - origin_), 1000, 1);
+  clock_.Advance(0.005);  // the wake-up for its second step comes 5 ms late
+  ASSERT_TRUE(timer_->Fire(clock_));
+  TDateTime restartedAt = clock_.now;
+  EXPECT_EQ(program_->FStartTime, restartedAt);
+  for (int pass = 1; pass <= 3; ++pass) {
+    ASSERT_TRUE(timer_->Fire(clock_));
+    ASSERT_TRUE(timer_->Fire(clock_));
+    EXPECT_NEAR(Microseconds(program_->FStartTime - restartedAt), pass * 1000, 1) << pass;
+  }
+}
+
+TEST_F(ProgramTest, LoopRestartAfterTheClockWasSetBackStartsAtOnce) {
+  Add(-0, 1);
+  Add(-0.0005, 2);
+  program_->FLoop = true;
+  StartNow();
+  ASSERT_TRUE(timer_->Fire(clock_));
+  // The clock goes back an hour just as the pass ends.
+  program_->OnStep = [&](uint32_t) { clock_.Advance(-3600); };
+  ASSERT_TRUE(timer_->Fire(clock_));
+  TDateTime restartedAt = clock_.now;
+  EXPECT_EQ(program_->FStartTime, restartedAt);
+  EXPECT_EQ(timer_->Due(), restartedAt);
+}
+
+TEST_F(ProgramTest, RepeatsComeAtMostOncePerMillisecond) {
+  struct Case {
+    double interval;
+    double spacingMs;
+  };
+  // 1e-12 s does not even move a due time of today.
+  for (Case c : {Case{1e-12, 1}, Case{1e-7, 1}, Case{0.0002, 1}, Case{0.001, 1}, Case{0.0025, 2.5}}) {
+    SCOPED_TRACE(c.interval);
+    program_->Clear();
+    fired_.clear();
+    Add(-0, 1, c.interval, /*limit=*/0);
+    Add(-1, 2);
+    StartNow();
+    RunFor(0.0105, 100000);
+    ASSERT_GE(fired_.size(), 2u);
+    EXPECT_EQ(fired_.size(), static_cast<size_t>(10 / c.spacingMs) + 1);
+    for (size_t i = 1; i < fired_.size(); ++i) {
+      EXPECT_NEAR((fired_[i].at - fired_[i - 1].at) * 1000, c.spacingMs, 1.01) << i;
+    }
+  }
+}
+
+TEST_F(ProgramTest, EndlessRepeatStopsCountingAtTheTopOfItsCounter) {
+  Add(-0, 1, 1, 0);
+  Add(-3600, 2);
+  StartNow();
+  ASSERT_TRUE(timer_->Fire(clock_));
+  program_->Step(0).Counter = INT32_MAX - 1;
+  ASSERT_TRUE(timer_->Fire(clock_));
+  ASSERT_TRUE(timer_->Fire(clock_));
+  EXPECT_EQ(program_->Step(0).Counter, INT32_MAX);
+  ASSERT_TRUE(timer_->Fire(clock_));
+  EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+}
+
+TEST_F(ProgramTest, StepsTheClockCannotReachNeverFireAndTheProgramWaits) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double start;
+    double interval;
+  };
+  const Case cases[] = {
+      {"date 460000", 460000, 0},     {"date 132400", 132400, 0}, {"date 1e300", 1e300, 0},
+      {"date inf", kInf, 0},          {"offset 1e300 s", -1e300, 0}, {"offset inf", -kInf, 0},
+      {"repeat every 1e300 s", -2, 1e300}, {"repeat every inf s", -2, kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_->Clear();
+    fired_.clear();
+    finished_ = 0;
+    Add(-1, 1);
+    Add(c.start, 2, c.interval);
+    // A repeat waits for its next firing only while a later step remains.
+    if (c.interval > 0) Add(-3, 3);
+    program_->SortSteps();
+    StartNow();
+    for (int i = 0; i < 100 && timer_->Fire(clock_); ++i) {
+    }
+    std::vector<Fired> expected{{1, 1}};
+    if (c.interval > 0) expected.insert(expected.end(), {{2, 2}, {3, 3}});
+    EXPECT_EQ(fired_, expected);
+    EXPECT_FALSE(IsRepresentableDateTime(timer_->Due()));
+    EXPECT_FALSE(timer_->Armed());
+    EXPECT_TRUE(program_->FActive);
+    EXPECT_EQ(finished_, 0);
+  }
+}
+
+TEST_F(ProgramTest, StepWithoutATimeIsLeftOutOfThePass) {
+  Add(std::numeric_limits<double>::quiet_NaN(), 1);
+  Add(-1, 2);
+  StartNow();
+  EXPECT_EQ(program_->DueOrder(), (std::vector<int32_t>{1}));
+  RunFor(60);
+  EXPECT_EQ(fired_, (std::vector<Fired>{{1, 2}}));
+  EXPECT_EQ(finished_, 1);
+}
+
+// The due list as InsertDue's walk from the head builds it, one step at a
+// time in array order.
+std::vector<int32_t> WalkedDueOrder(const TrtProgram& program, TDateTime now) {
+  std::vector<int32_t> list;
+  for (int32_t i = 0; i < program.Count(); ++i) {
+    double due = program.Step(i).Due;
+    if (!(due >= now)) continue;
+    if (list.empty() || program.Step(list.front()).Due > due) {
+      list.insert(list.begin(), i);
+      continue;
+    }
+    size_t n = 0;
+    while (n + 1 < list.size() && program.Step(list[n + 1]).Due < due) ++n;
+    list.insert(list.begin() + static_cast<ptrdiff_t>(n + 1), i);
+  }
+  return list;
+}
+
+TEST_F(ProgramTest, DueListKeepsInsertDuesOrderForEveryMixOfTies) {
+  std::mt19937 random(13);
+  // Few distinct moments, so that ties are the rule: offsets, times of day
+  // (some past, one exactly now), and dates.
+  const double starts[] = {-0, -1, -2, -5, 0.25, 0.5, 0.75, 46000.5, 46000.75, 46000.25, -43200};
+  std::uniform_int_distribution<size_t> pick(0, std::size(starts) - 1);
+  for (int round = 0; round < 300; ++round) {
+    program_->Clear();
+    int count = 1 + round % 60;
+    for (int i = 0; i < count; ++i) Add(starts[pick(random)], static_cast<uint32_t>(i));
+    if (round % 2 == 0) program_->SortSteps();
+    StartNow();
+    ASSERT_EQ(program_->DueOrder(), WalkedDueOrder(*program_, clock_.now)) << "round " << round;
+  }
 }
 
 TEST_F(ProgramTest, StopKeepsTheDueListAndResetsTheIndex) {

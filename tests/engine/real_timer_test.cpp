@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +156,49 @@ TEST(RealTimer, DestroyWhileWaitingAnHourReturnsQuickly) {
     std::this_thread::sleep_for(milliseconds(20));
   }
   EXPECT_LT(Clock::now() - begin, milliseconds(1000));
+}
+
+TEST(RealTimer, ATimeTheClockCannotReachNeverFiresAndWaitsWithNothingArmed) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(TRealTimer&)> set;
+  };
+  const Case cases[] = {
+      {"due 460000", [](TRealTimer& t) { t.SetDueTime(460000); }},
+      {"due 132400", [](TRealTimer& t) { t.SetDueTime(132400); }},
+      {"due past the span", [](TRealTimer& t) { t.SetDueTime(kLastRepresentableDateTime + 1); }},
+      {"due 1e300", [](TRealTimer& t) { t.SetDueTime(1e300); }},
+      {"due inf", [](TRealTimer& t) { t.SetDueTime(kInf); }},
+      {"due NaN", [](TRealTimer& t) { t.SetDueTime(kNaN); }},
+      {"interval 1e300", [](TRealTimer& t) { t.SetInterval(1e300); }},
+      {"interval inf", [](TRealTimer& t) { t.SetInterval(kInf); }},
+      {"interval NaN", [](TRealTimer& t) { t.SetInterval(kNaN); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> errors{0};
+    TRealTimer timer([&](const std::string&, const std::string&) { ++errors; });
+    std::atomic<int> calls{0};
+    timer.SetOnTimer([&] {
+      ++calls;
+      timer.SetDueTime(0);
+    });
+    timer.SetEnabled(true);
+    // Given while a wait for an hour is under way: that wait ends too.
+    timer.SetDueTime(SecondsFromNow(3600));
+    ASSERT_TRUE(Eventually([&] { return !timer.Suspended(); }));
+    c.set(timer);
+    EXPECT_TRUE(Eventually([&] { return timer.Suspended(); }));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_TRUE(timer.Suspended());
+    // Until it is given a time that comes.
+    timer.SetDueTime(SecondsFromNow(0.01));
+    EXPECT_TRUE(Eventually([&] { return calls.load() == 1; }));
+  }
 }
 
 TEST(RealTimer, FailedArmIsReportedAndTheWaitStillEndsOnTime) {

@@ -31,7 +31,8 @@ class ManualTimer final : public ITimer {
   void SetDueTime(TDateTime due) override { due_ = due; }
   void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
 
-  bool Armed() const { return enabled_ && due_ > 0; }
+  // As on the real thread, a due time the clock cannot represent never comes.
+  bool Armed() const { return enabled_ && due_ > 0 && IsRepresentableDateTime(due_); }
   bool Enabled() const { return enabled_; }
   TDateTime Due() const { return due_; }
 
