@@ -11,6 +11,9 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
   signal(SIGCHLD, SIG_IGN);
   TStationSetup setup;
   setup.exeDir = ResolveExeDir();
+  // Nobody would see a station run without its port: that is a failure, for
+  // the service manager to see.
+  setup.withoutPort = TWithoutPort::kRefuse;
   station_ = std::make_unique<TStation>(host_, std::move(setup));
   host_.DataAddress = [this] { return station_->Port().DataAddress(); };
   host_.SetPollTick([this] { station_->PollTick(); });
@@ -21,6 +24,11 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
 HeadlessStation::~HeadlessStation() = default;
 
 int HeadlessStation::Run() {
+  if (!station_->PortFailure().empty()) {
+    host_.ShowMessage("Error", "No port access: " + station_->PortFailure());
+    printer_.Print("exit", EventFields().Int("status", 1));
+    return 1;
+  }
   int status = loop_.Ok() ? loop_.Run() : 1;
   // The loop can end while the timer thread is still in a step: a signal, or
   // the closing rule, which sees the last step's number before its port

@@ -21,7 +21,8 @@ class HeadlessStation {
   EventPrinter& Printer() { return printer_; }
   // Runs the loop until the station closes or a signal arrives; then stops
   // the program (writing nothing to the port), prints what the timer thread
-  // handed over last and the exit event.
+  // handed over last and the exit event. A station whose port did not open
+  // at start-up does not run: it says why and returns 1.
   int Run();
 
  private:

@@ -132,7 +132,24 @@ std::string WatchLine(const Registers& r) {
   return "data " + Hex(r.data, 2) + " status " + Hex(r.status, 2) + " control " + Hex(r.control, 2);
 }
 
+// A register the backend cannot reach reads as 0 and loses what is written
+// to it: say so instead of showing or writing nothing.
+bool Reachable(IPortBackend& port, uint16_t address) {
+  std::string why = port.WhyUnreachable(address);
+  if (why.empty()) return true;
+  std::fprintf(stderr, "tarvokctl port: cannot reach %s: %s\n", Hex(address, 4).c_str(), why.c_str());
+  return false;
+}
+
+bool AllReachable(IPortBackend& port, uint16_t base) {
+  for (int offset = 0; offset < 3; ++offset) {
+    if (!Reachable(port, Address(base, offset))) return false;
+  }
+  return true;
+}
+
 int Show(IPortBackend& port, const Options& options) {
+  if (!AllReachable(port, options.base)) return 1;
   Registers r = Read(port, options.base);
   if (options.json) {
     std::printf("%s\n", JsonLine(options.base, r).c_str());
@@ -156,6 +173,7 @@ int SetStatus(IPortBackend& port, const Options& options) {
                  port.Name().c_str());
     return 2;
   }
+  if (!Reachable(port, Address(options.base, 1))) return 1;
   if (!port.SetInput(Address(options.base, 1), *options.value)) {
     std::fprintf(stderr, "tarvokctl port: could not store the simulated status byte\n");
     return 1;
@@ -164,8 +182,9 @@ int SetStatus(IPortBackend& port, const Options& options) {
 }
 
 int Write(IPortBackend& port, const Options& options) {
-  if (options.data) port.Out32(Address(options.base, 0), *options.data);
-  if (options.control) port.Out32(Address(options.base, 2), *options.control);
+  const uint16_t address = Address(options.base, options.data ? 0 : 2);
+  if (!Reachable(port, address)) return 1;
+  port.Out32(address, options.data ? *options.data : *options.control);
   return 0;
 }
 
@@ -178,6 +197,7 @@ int Watch(IPortBackend& port, const Options& options) {
   sigaddset(&stop, SIGTERM);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
 
+  if (!AllReachable(port, options.base)) return 1;
   std::optional<Registers> shown;
   const timespec period{0, kWatchPeriodNanoseconds};
   for (;;) {
@@ -222,7 +242,7 @@ int RunPortCommand(const Args& args) {
 
   PortOpenResult opened = OpenPortBackendFromEnvironment();
   if (!opened.backend) {
-    std::fprintf(stderr, "%s\n", PortFailureMessage(opened.tried).c_str());
+    std::fprintf(stderr, "tarvokctl port: could not open %s: %s\n", opened.tried.c_str(), opened.reason.c_str());
     return 1;
   }
   return run(*opened.backend, options);

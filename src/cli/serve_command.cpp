@@ -42,8 +42,10 @@ int RunServeCommand(const Args& args) {
   } else {
     station.StartUpWithProject(file);
   }
-  station.Start();  // with the file's "Loop" setting
-  if (modem) station.SendMessage();  // the first press of the modem's Start
+  if (station.PortFailure().empty()) {
+    station.Start();  // with the file's "Loop" setting
+    if (modem) station.SendMessage();  // the first press of the modem's Start
+  }
   return headless.Run();
 }
 

@@ -1,6 +1,9 @@
 #include "port/backend_direct.h"
 
 #include <bitset>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -41,6 +44,9 @@ DirectBackend::DirectBackend() {
   io_.outb = [](uint8_t value, uint16_t port) { outb(value, port); };
   systemIo_ = true;
   opened_ = Granted(kProbePort);
+  if (!opened_) failure_ = std::string("ioperm: ") + std::strerror(errno);
+#else
+  failure_ = "this processor has no port I/O";
 #endif
 }
 
@@ -49,6 +55,7 @@ DirectBackend::DirectBackend(PortIo io) : io_(std::move(io)) {
   // granted this thread is forgotten.
   GrantsFor(false).granted.reset();
   opened_ = io_.ioperm && io_.inb && io_.outb && Granted(kProbePort);
+  if (!opened_) failure_ = "ioperm refused the probe";
 }
 
 bool DirectBackend::Granted(uint16_t port) {
@@ -61,13 +68,22 @@ bool DirectBackend::Granted(uint16_t port) {
   return true;
 }
 
+std::string DirectBackend::WhyUnreachable(uint16_t port) {
+  if (port == kRefusedAddress) return RefusedAddressText();
+  if (!opened_) return failure_;
+  if (Granted(port)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "ioperm refused address 0x%04X", unsigned{port});
+  return text;
+}
+
 int16_t DirectBackend::Inp32(uint16_t port) {
-  if (opened_ && Granted(port)) return io_.inb(port);
+  if (port != kRefusedAddress && opened_ && Granted(port)) return io_.inb(port);
   return 0;
 }
 
 void DirectBackend::Out32(uint16_t port, int16_t value) {
-  if (opened_ && Granted(port)) io_.outb(static_cast<uint8_t>(value & 0xFF), port);
+  if (port != kRefusedAddress && opened_ && Granted(port)) io_.outb(static_cast<uint8_t>(value & 0xFF), port);
 }
 
 }  // namespace tarvok

@@ -38,14 +38,16 @@ class DirectBackend final : public IPortBackend {
   // the system's grants are, starting afresh on the constructing thread.
   explicit DirectBackend(PortIo io);
 
-  // False when the probe was refused.
+  // False when the probe was refused; Failure says why.
   bool Opened() const { return opened_; }
+  const std::string& Failure() const { return failure_; }
 
-  // An address the thread cannot get permission for reads as 0 and is not
-  // written.
+  // An address the thread cannot get permission for, and address 0, reads
+  // as 0 and is not written.
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "direct"; }
+  std::string WhyUnreachable(uint16_t port) override;
 
  private:
   bool Granted(uint16_t port);
@@ -53,6 +55,7 @@ class DirectBackend final : public IPortBackend {
   PortIo io_;
   bool systemIo_ = false;
   bool opened_ = false;
+  std::string failure_;
 };
 
 }  // namespace tarvok

@@ -1,7 +1,7 @@
 #pragma once
 // A user-supplied port library: a shared object exporting the two entries of
 // the classic port-I/O library, `short Inp32(short)` and
-// `void Out32(short, short)`.
+// `void Out32(short, short)`. Address 0 never reaches it.
 
 #include <cstdint>
 #include <string>
@@ -19,8 +19,9 @@ class LibraryBackend final : public IPortBackend {
   LibraryBackend(const LibraryBackend&) = delete;
   LibraryBackend& operator=(const LibraryBackend&) = delete;
 
-  // False when the library did not load or lacks either entry.
+  // False when the library did not load or lacks either entry; Failure says why.
   bool Opened() const { return inp32_ && out32_; }
+  const std::string& Failure() const { return failure_; }
 
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
@@ -31,6 +32,7 @@ class LibraryBackend final : public IPortBackend {
   using OutFunction = void (*)(short, short);
 
   std::string path_;
+  std::string failure_;
   void* handle_ = nullptr;
   InpFunction inp32_ = nullptr;
   OutFunction out32_ = nullptr;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +84,13 @@ PpdevBackend::PpdevBackend(const std::string& procRoot, const std::string& devRo
     : bases_(ReadParportBases(procRoot)) {
   for (const auto& [number, path] : ParportEntries(devRoot)) {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) devices_.push_back({number, path.string(), fd});
+    if (fd >= 0) {
+      devices_.push_back({number, path.string(), fd});
+    } else if (failure_.empty()) {
+      failure_ = "cannot open " + path.string() + ": " + std::strerror(errno);
+    }
   }
+  if (devices_.empty() && failure_.empty()) failure_ = "no parallel port device in " + devRoot;
 }
 
 PpdevBackend::~PpdevBackend() {
@@ -114,7 +121,24 @@ bool PpdevBackend::Claim(int fd) {
   return result == 0;
 }
 
+std::string PpdevBackend::WhyUnreachable(uint16_t port) {
+  if (port == kRefusedAddress) return RefusedAddressText();
+  if (!Opened()) return failure_;
+  if (Route(port)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "no opened parallel port has address 0x%04X", unsigned{port});
+  std::string why = text;
+  for (size_t i = 0; i < bases_.size(); ++i) {
+    std::snprintf(text, sizeof text, "%sparport%d at 0x%04X", i == 0 ? " (the kernel lists " : ", ",
+                  bases_[i].number, unsigned{bases_[i].base});
+    why += text;
+  }
+  if (!bases_.empty()) why += ")";
+  return why;
+}
+
 int16_t PpdevBackend::Inp32(uint16_t port) {
+  if (port == kRefusedAddress) return 0;
   auto route = RouteAddress(bases_, port);
   const Device* device = route ? Find(route->number) : nullptr;
   if (!device) return 0;
@@ -128,6 +152,7 @@ int16_t PpdevBackend::Inp32(uint16_t port) {
 }
 
 void PpdevBackend::Out32(uint16_t port, int16_t value) {
+  if (port == kRefusedAddress) return;
   auto route = RouteAddress(bases_, port);
   const Device* device = route ? Find(route->number) : nullptr;
   if (!device || route->offset == 1) return;

@@ -50,15 +50,17 @@ class PpdevBackend final : public IPortBackend {
   PpdevBackend(const PpdevBackend&) = delete;
   PpdevBackend& operator=(const PpdevBackend&) = delete;
 
-  // False when no parport device under the device root opens.
+  // False when no parport device under the device root opens; Failure says why.
   bool Opened() const { return !devices_.empty(); }
+  const std::string& Failure() const { return failure_; }
 
-  // An address no opened port has reads as 0 and is not written; so does the
-  // whole port while it cannot be claimed. A write to the status register
-  // does nothing.
+  // An address no opened port has (address 0 included) reads as 0 and is not
+  // written; so does the whole port while it cannot be claimed. A write to
+  // the status register does nothing.
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "ppdev"; }
+  std::string WhyUnreachable(uint16_t port) override;
 
   struct Target {
     std::string device;
@@ -81,6 +83,7 @@ class PpdevBackend final : public IPortBackend {
 
   std::vector<Device> devices_;
   std::vector<ParportBase> bases_;
+  std::string failure_;
   // One claim per open file at a time: the main thread reads while the timer
   // thread writes.
   std::mutex accessMutex_;

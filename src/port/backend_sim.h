@@ -16,7 +16,8 @@ namespace tarvok {
 
 class SimBackend final : public IPortBackend {
  public:
-  // `dir` is the folder that holds the register files; created when missing.
+  // `dir` is the folder that holds the register files. It must exist: a
+  // mistyped folder would otherwise become a port that nothing else sees.
   explicit SimBackend(std::string dir = DefaultDir());
   ~SimBackend() override;
 
@@ -28,26 +29,32 @@ class SimBackend final : public IPortBackend {
   // "tarvok-port-0378": the file of the block that holds `address`.
   static std::string BlockFileName(uint16_t address);
 
-  // False when the folder could not be created or written to.
+  // False when the folder is missing or cannot be written to; Failure says why.
   bool Opened() const { return opened_; }
+  const std::string& Failure() const { return failure_; }
   const std::string& Dir() const { return dir_; }
 
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   bool SetInput(uint16_t port, uint8_t value) override;
   std::string Name() const override { return "sim"; }
+  // The register file of the block that holds `port` cannot be opened (a
+  // folder in its place, no permission) or mapped.
+  std::string WhyUnreachable(uint16_t port) override;
 
  private:
   static constexpr size_t kBlockSize = 4;
   static constexpr size_t kBlockCount = 65536 / kBlockSize;
 
   // The mapped bytes of the block holding `port`, or null when its file
-  // cannot be had. Lock-free once the block is mapped.
-  uint8_t* Block(uint16_t port);
-  uint8_t* MapBlock(uint16_t port);
+  // cannot be had (with the reason in `why`, when given). Lock-free once the
+  // block is mapped.
+  uint8_t* Block(uint16_t port, std::string* why = nullptr);
+  uint8_t* MapBlock(uint16_t port, std::string* why);
 
   std::string dir_;
   bool opened_ = false;
+  std::string failure_;
   std::unique_ptr<std::atomic<uint8_t*>[]> blocks_;
   std::mutex mapMutex_;  // only for mapping a block the first time
 };

@@ -14,12 +14,17 @@ constexpr const char* kPpdevText = "ppdev (/dev/parport*)";
 constexpr const char* kDirectText = "direct port I/O";
 constexpr std::string_view kSimPrefix = "sim:";
 
-// The backend when it can be had, else null; `tried` names it either way.
+// The backend when it can be had, else null with the backend's reason;
+// `tried` names it either way.
 template <typename Backend, typename... Arguments>
 PortOpenResult Open(std::string tried, Arguments&&... arguments) {
   auto backend = std::make_unique<Backend>(std::forward<Arguments>(arguments)...);
-  if (!backend->Opened()) backend.reset();
-  return {std::move(backend), std::move(tried)};
+  std::string reason;
+  if (!backend->Opened()) {
+    reason = backend->Failure();
+    backend.reset();
+  }
+  return {std::move(backend), std::move(tried), std::move(reason)};
 }
 
 PortOpenResult OpenSim(std::string dir) {
@@ -30,11 +35,22 @@ PortOpenResult OpenSim(std::string dir) {
 
 }  // namespace
 
+std::string IPortBackend::WhyUnreachable(uint16_t port) {
+  return port == kRefusedAddress ? RefusedAddressText() : std::string();
+}
+
+std::string RefusedAddressText() { return "address 0 is never a parallel port's; it is refused"; }
+
 PortOpenResult OpenPortBackend(const std::string& selection) {
   if (selection.empty()) {
     PortOpenResult result = Open<PpdevBackend>(kPpdevText);
-    if (!result.backend) result = Open<DirectBackend>(kDirectText);
-    if (!result.backend) result.tried = std::string(kPpdevText) + " or " + kDirectText;
+    if (result.backend) return result;
+    std::string ppdevReason = std::move(result.reason);
+    result = Open<DirectBackend>(kDirectText);
+    if (!result.backend) {
+      result.tried = std::string(kPpdevText) + " or " + kDirectText;
+      result.reason = "ppdev: " + ppdevReason + "; direct: " + result.reason;
+    }
     return result;
   }
   if (selection == "ppdev") return Open<PpdevBackend>(kPpdevText);

@@ -11,6 +11,10 @@
 
 namespace tarvok {
 
+// I/O address 0 belongs to the PC's first DMA controller, never to a parallel
+// port: every backend refuses it, reading 0 and writing nothing.
+inline constexpr uint16_t kRefusedAddress = 0;
+
 class IPortBackend {
  public:
   virtual ~IPortBackend() = default;
@@ -27,11 +31,23 @@ class IPortBackend {
   }
   // "ppdev", "direct", "sim", or the library's path.
   virtual std::string Name() const = 0;
+  // Why `port` can be neither read nor written (reads give 0, writes are
+  // lost); empty when it can. A backend that cannot tell says empty for
+  // every address but the refused one.
+  virtual std::string WhyUnreachable(uint16_t port);
 };
 
+// The text WhyUnreachable gives for kRefusedAddress.
+std::string RefusedAddressText();
+
 struct PortOpenResult {
+  PortOpenResult() = default;
+  PortOpenResult(std::unique_ptr<IPortBackend> opened, std::string triedText, std::string why = {})
+      : backend(std::move(opened)), tried(std::move(triedText)), reason(std::move(why)) {}
+
   std::unique_ptr<IPortBackend> backend;  // null when no port access could be had
   std::string tried;                      // what was tried, for the failure message
+  std::string reason;                     // why it could not be had; empty when it could
 };
 
 // Opens the backend named by `selection` (the value of TARVOK_PORT: "ppdev",

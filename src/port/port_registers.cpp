@@ -13,11 +13,12 @@ void TPortRegisters::SetBackend(std::unique_ptr<IPortBackend> backend) {
 }
 
 int32_t TPortRegisters::Read(uint16_t port) const {
+  if (port == kRefusedAddress) return 0;
   return static_cast<int32_t>(FBackend->Inp32(port));
 }
 
 void TPortRegisters::WritePort(int32_t value, uint16_t port) {
-  if (!FBackend || Disable.load()) return;
+  if (!FBackend || Disable.load() || port == kRefusedAddress) return;
   auto word = static_cast<int16_t>(static_cast<uint16_t>(0xFF00u | (static_cast<uint32_t>(value) & 0xFFu)));
   FBackend->Out32(port, word);
   if (OnWritten) OnWritten(port, static_cast<uint8_t>(value));

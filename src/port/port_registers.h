@@ -18,6 +18,10 @@
 
 namespace tarvok {
 
+// The base address of a station whose files and configuration name none: the
+// first LPT's. (Address 0, the old default, is never a parallel port's.)
+inline constexpr uint16_t kDefaultBaseAddress = 0x378;
+
 class TPortRegisters {
  public:
   TPortRegisters();
@@ -32,10 +36,12 @@ class TPortRegisters {
   uint16_t StatusAddress() const { return static_cast<uint16_t>(FBaseAddress.load() + 1); }
   uint16_t ControlAddress() const { return static_cast<uint16_t>(FBaseAddress.load() + 2); }
 
-  // The byte at `port` widened with its sign, as the port library returns it.
+  // The byte at `port` widened with its sign, as the port library returns it
+  // (0 for the refused address 0, whatever the backend).
   int32_t Read(uint16_t port) const;
-  // Unless "Disable" is set: writes the low byte (the high byte of the 16-bit
-  // value set to 0xFF, as the library expects).
+  // Unless "Disable" is set or `port` is the refused address 0: writes the
+  // low byte (the high byte of the 16-bit value set to 0xFF, as the library
+  // expects).
   void WritePort(int32_t value, uint16_t port);
 
   // Change handlers of the three output flag words.
@@ -49,7 +55,7 @@ class TPortRegisters {
   // Reads all three registers into the shadows without touching the words.
   void ReadAll();
 
-  std::atomic<uint16_t> FBaseAddress{0};
+  std::atomic<uint16_t> FBaseAddress{kDefaultBaseAddress};
   std::atomic<int32_t> FDataValue{0};
   std::atomic<int32_t> FStatusValue{0};
   std::atomic<int32_t> FControlValue{0};

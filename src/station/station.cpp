@@ -70,7 +70,7 @@ void TStation::RunStartUp(const std::string& projectFile, bool autoRun) {
   LoadProject(projectFile_);
   SetCaption("Tarvok");
   PortStartUp();
-  if (runMode_ == "00") {
+  if (runMode_ == "00" && portFailure_.empty()) {
     // The loop flag is not taken from the "Loop" box: an auto-run pass never restarts.
     stepFiredSinceStart_ = false;
     program_->Start();
@@ -83,7 +83,18 @@ void TStation::PortStartUp() {
   port_.FStatusValue = 0;
   port_.FControlValue = 0;
   PortOpenResult opened = setup_.openPort();
-  if (!opened.backend) {
+  if (setup_.withoutPort == TWithoutPort::kRefuse) {
+    if (!opened.backend) {
+      portFailure_ = "could not open " + opened.tried + (opened.reason.empty() ? "" : ": " + opened.reason);
+      return;
+    }
+    for (uint16_t address : {port_.DataAddress(), port_.StatusAddress(), port_.ControlAddress()}) {
+      if (std::string why = opened.backend->WhyUnreachable(address); !why.empty()) {
+        portFailure_ = opened.backend->Name() + ": " + why;
+        return;
+      }
+    }
+  } else if (!opened.backend) {
     host_.ShowMessage("Error", PortFailureMessage(opened.tried));
     return;
   }

@@ -32,11 +32,23 @@
 
 namespace tarvok {
 
+// What start-up does when no port backend opens.
+enum class TWithoutPort {
+  // The window's way: a message box says so, and the station goes on without
+  // port access (reads skipped, nothing written).
+  kWarnAndGoOn,
+  // A station nobody watches refuses to run: PortFailure() says why, and its
+  // program never starts. So does a base address whose registers the
+  // backend cannot reach.
+  kRefuse,
+};
+
 // What a station is built from; the defaults are the real thing.
 struct TStationSetup {
   std::string exeDir;  // with a trailing '/'; see ResolveExeDir
   // Opens the port backend at start-up (default: TARVOK_PORT).
   std::function<PortOpenResult()> openPort;
+  TWithoutPort withoutPort = TWithoutPort::kWarnAndGoOn;
   // Makes the program's timer (default: a TRealTimer reporting through the host).
   std::function<std::unique_ptr<ITimer>(TRealTimer::ErrorHandler)> makeTimer;
   // Local wall-clock "now" (default: Now).
@@ -189,6 +201,9 @@ class TStation : private IModemStation {
   // The input value at the last input event.
   int32_t PrevStatus() const { return prevStatus_; }
   int PollInterval() const override { return pollInterval_; }
+  // Why start-up refused to run without port access (TWithoutPort::kRefuse);
+  // empty when the port opened, or when the station goes on without it.
+  const std::string& PortFailure() const { return portFailure_; }
 
   // Main-thread setters that also tell the host.
   void SetCaption(const std::string& caption) override;
@@ -244,6 +259,7 @@ class TStation : private IModemStation {
   // malformed lines then goes below it.
   bool logLineSetByLoad_ = false;
   int pollInterval_ = 0;  // the poll timer; 0 = stopped
+  std::string portFailure_;
 };
 
 // The folder of "default.rtp", "Rdef.gsm" and the event files, with a

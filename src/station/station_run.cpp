@@ -101,7 +101,7 @@ void TStation::ApplyState(uint32_t word) {
 
 void TStation::Start() {
   if (settings_.controlRegisterChosen) view_.mainOpacity = 111;
-  if (!program_->FActive) {
+  if (!program_->FActive && portFailure_.empty()) {
     program_->FLoop = settings_.loop;
     program_->FStepIndex = 0;
     prevStatus_ = 0;

@@ -55,7 +55,7 @@ TEST(CheckCommandTest, JsonOfSettingsWarningsAndCp1251Text) {
           "\",\"steps\":["
           "{\"start\":-0.123456789,\"interval\":0,\"pattern\":16711680,\"limit\":0,\"target\":0},"
           "{\"start\":-1,\"interval\":0,\"pattern\":16711680,\"limit\":0,\"target\":0}],"
-          "\"loop\":false,\"base\":0,\"mask\":0,\"com\":10,\"call\":false,\"callPhone\":\"49150000001\","
+          "\"loop\":false,\"base\":888,\"mask\":0,\"com\":10,\"call\":false,\"callPhone\":\"49150000001\","
           "\"defaultPhone\":\"49150000009\",\"passwordSet\":true,\"pendingSms\":\"\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82\","
           "\"pendingCommand\":\"\",\"label1\":\"XXXXX on \xE2\x84\x96tel: 49150000009(def.)\\nLine 5 of " +
           file +

@@ -69,9 +69,37 @@ TEST_F(PortCommand, BaseChoosesTheRegistersAndAddressesWrapIn16Bits) {
   EXPECT_EQ(ShowJson("0x278"), "{\"base\":632,\"data\":7,\"status\":0,\"control\":0}\n");
   EXPECT_EQ(ShowJson("378"), "{\"base\":888,\"data\":0,\"status\":0,\"control\":0}\n");
 
-  // The control register of a port at FFFF is address 1: the status of a port at 0.
+  // The control register of a port at FFFF is address 1: the data register of a port at 1.
   EXPECT_EQ(Run({"write", "--control", "5", "--base", "FFFF"}).status, 0);
-  EXPECT_EQ(ShowJson("0"), "{\"base\":0,\"data\":0,\"status\":5,\"control\":0}\n");
+  EXPECT_EQ(ShowJson("1"), "{\"base\":1,\"data\":5,\"status\":0,\"control\":0}\n");
+}
+
+// A write that cannot land must not look as if it did: address 0 (never a
+// parallel port's) and a register file that cannot be opened fail with the
+// reason, and so does every other command on them.
+TEST_F(PortCommand, ARegisterItCannotReachFailsWithTheReason) {
+  std::filesystem::create_directory(folder_.File("tarvok-port-0278"));
+  const std::string zero = "tarvokctl port: cannot reach 0x0000: address 0 is never a parallel port's; it is refused\n";
+  const std::string blocked =
+      "tarvokctl port: cannot reach 0x0278: cannot open " + folder_.File("tarvok-port-0278") + ": Is a directory\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"write", "--data", "1", "--base", "0"}, zero},
+      {{"show", "--base", "0"}, zero},
+      {{"watch", "--base", "0"}, zero},
+      {{"write", "--data", "1", "--base", "278"}, blocked},
+      {{"write", "--control", "1", "--base", "278"}, "tarvokctl port: cannot reach 0x027A: cannot open " +
+                                                         folder_.File("tarvok-port-0278") + ": Is a directory\n"},
+      {{"set-status", "1", "--base", "278"}, "tarvokctl port: cannot reach 0x0279: cannot open " +
+                                                 folder_.File("tarvok-port-0278") + ": Is a directory\n"},
+      {{"show", "--base", "278"}, blocked},
+  };
+  for (const auto& [args, err] : cases) {
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("tarvok-port-0000")));
 }
 
 TEST_F(PortCommand, ValuesAreDecimalOrHexadecimalWithPrefix) {
@@ -117,19 +145,24 @@ TEST_F(PortCommand, BadUsageExitsTwoBeforeTouchingThePort) {
   EXPECT_TRUE(std::filesystem::is_empty(folder_.Dir()));
 }
 
-TEST_F(PortCommand, WithoutPortAccessItPrintsWhatWasTriedAndExitsOne) {
+TEST_F(PortCommand, WithoutPortAccessItPrintsWhatWasTriedAndWhyAndExitsOne) {
   folder_.Write("plain", "x");
   const std::pair<std::string, std::string> cases[] = {
-      {folder_.File("missing.so"), folder_.File("missing.so")},
-      {"sim:" + folder_.File("plain/sub"), "sim (" + folder_.File("plain/sub") + ")"},
+      {folder_.File("missing.so"), folder_.File("missing.so") + ": " + folder_.File("missing.so") +
+                                       ": cannot open shared object file: No such file or directory"},
+      {"sim:" + folder_.File("plain/sub"), "sim (" + folder_.File("plain/sub") + "): Not a directory"},
+      {"sim:" + folder_.File("absent"), "sim (" + folder_.File("absent") + "): no such folder"},
   };
   for (const auto& [port, tried] : cases) {
-    Result r = Run({"show"}, port);
-    EXPECT_EQ(r.status, 1) << port;
-    EXPECT_EQ(r.err, "Could not load " + tried +
-                         ". This Application won't be able to access the parallel port\n");
-    EXPECT_EQ(r.out, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show"}, {"write", "--data", "1"}, {"set-status", "1"}}) {
+      Result r = Run(args, port);
+      EXPECT_EQ(r.status, 1) << port;
+      EXPECT_EQ(r.err, "tarvokctl port: could not open " + tried + "\n");
+      EXPECT_EQ(r.out, "");
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("absent")));
 }
 
 TEST_F(PortCommand, SetStatusNeedsTheSimulatedPort) {

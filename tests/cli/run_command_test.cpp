@@ -159,24 +159,40 @@ TEST_F(RunCommand, BadUsageExitsTwo) {
   }
 }
 
-// Without port access the program still runs (a box would say so in the
-// window): the message is an event and a line on stderr, and nothing is
-// written.
-TEST_F(RunCommand, WithoutPortAccessItSaysSoAndStillRuns) {
+// A copy nobody watches must not run as if its relays switched: without
+// port access (a library that does not load, a simulated port whose folder
+// is missing, registers the port cannot reach) it says why and fails.
+TEST_F(RunCommand, WithoutPortAccessItSaysWhyAndFails) {
   std::string library = folder_.File("missing.so");
+  std::string absent = folder_.File("absent");
   std::string file = Home("one.rtp", "SH00f#| 0.000000000 0.000000000 0000AA 0 0\r\n");
-  Finished run = RunToEnd({"run", file, "--json"}, {"TARVOK_PORT=" + library});
-  EXPECT_EQ(run.status, 0);
-  std::vector<EventLine> events = ReadEvents(run.lines, true);
-  std::vector<EventLine> messages = OfKind(events, "message");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].Text("title"), "Error");
-  EXPECT_THAT(messages[0].Text("text"), HasSubstr("Could not load " + library));
-  EXPECT_EQ(run.err, "Error: " + messages[0].Text("text") + "\n");
-  EXPECT_EQ(OfKind(events, "step").size(), 1u);
-  EXPECT_THAT(OfKind(events, "port"), testing::IsEmpty());
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().event, "exit");
+  std::string atZero = Home("zero.rtp", "P00ff#| 0\r\nSH00f#| 0.000000000 0.000000000 0000AA 0 0\r\n");
+  struct Case {
+    std::string port, file, why;
+  };
+  const Case cases[] = {
+      {library, file, "No port access: could not open " + library + ": "},
+      {"sim:" + absent, file, "No port access: could not open sim (" + absent + "): no such folder"},
+      {"sim:" + port_, atZero, "No port access: sim: address 0 is never a parallel port's; it is refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    Finished run = RunToEnd({"run", c.file, "--json"}, {"TARVOK_PORT=" + c.port});
+    EXPECT_EQ(run.status, 1);
+    std::vector<EventLine> events = ReadEvents(run.lines, true);
+    std::vector<EventLine> messages = OfKind(events, "message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text("title"), "Error");
+    EXPECT_THAT(messages[0].Text("text"), testing::StartsWith(c.why));
+    EXPECT_EQ(run.err, "Error: " + messages[0].Text("text") + "\n");
+    EXPECT_THAT(OfKind(events, "step"), testing::IsEmpty());
+    EXPECT_THAT(OfKind(events, "port"), testing::IsEmpty());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().event, "exit");
+    EXPECT_EQ(events.back().Int("status"), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(absent)) << "the missing folder was made";
+  EXPECT_TRUE(std::filesystem::is_empty(port_)) << "the port was touched";
 }
 
 }  // namespace

@@ -214,6 +214,29 @@ TEST_F(ServeCommand, BadUsageExitsTwo) {
   EXPECT_TRUE(std::filesystem::is_empty(port_));
 }
 
+// The service unit restarts a station that fails; one that went on without
+// its port would print steps as if the relays switched, for ever.
+TEST_F(ServeCommand, WithoutPortAccessItSaysWhyAndExitsOne) {
+  std::string absent = folder_.File("absent");
+  Home("default.rtp", "Lf0f0#| 1\r\nSH00f#| 0.000000000 0.000000000 000001 0 0\r\n"
+                      "SH00f#| -0.100000000 0.000000000 000000 0 0\r\n");
+  for (bool json : {true, false}) {
+    SCOPED_TRACE(json ? "--json" : "readable");
+    std::vector<std::string> args = {"serve", "--modem"};
+    if (json) args.push_back("--json");
+    Finished serve = RunToEnd(args, {"TARVOK_PORT=sim:" + absent});
+    EXPECT_EQ(serve.status, 1);
+    EXPECT_EQ(serve.err, "Error: No port access: could not open sim (" + absent + "): no such folder\n");
+    std::vector<EventLine> events = ReadEvents(serve.lines, json);
+    EXPECT_THAT(OfKind(events, "step"), testing::IsEmpty());
+    EXPECT_THAT(OfKind(events, "modem-send"), testing::IsEmpty());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().event, "exit");
+    EXPECT_EQ(events.back().Int("status"), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
 TEST_F(ServeCommand, ANamedFileThatIsNotThereIsRefused) {
   Finished serve = RunToEnd({"serve", "absent.rtp"});
   EXPECT_EQ(serve.status, 1);

@@ -78,22 +78,43 @@ TEST(SimBackend, KeepsWhatAnExistingFileHoldsAndCompletesAShortOne) {
   EXPECT_EQ(FileBytes(folder.File("tarvok-port-03BC")), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
-TEST(SimBackend, CreatesAMissingFolder) {
-  TempDir folder;
-  SimBackend port(folder.File("a/b"));
-  ASSERT_TRUE(port.Opened());
-  port.Out32(0x378, 7);
-  EXPECT_EQ(FileBytes(folder.File("a/b/tarvok-port-0378")), (std::vector<uint8_t>{7, 0, 0, 0}));
-}
-
-TEST(SimBackend, CannotBeHadWhereNoFolderCanBeMade) {
+// A mistyped folder must not become a port of its own that nothing else
+// sees: it is not made, and the port cannot be had.
+TEST(SimBackend, CannotBeHadWithoutItsFolder) {
   TempDir folder;
   WriteFile(folder.File("plain"), {0});
-  SimBackend port(folder.File("plain/sub"));
-  EXPECT_FALSE(port.Opened());
-  EXPECT_EQ(port.Inp32(0x378), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {folder.File("a/b"), "no such folder"},
+      {folder.File("plain"), "not a folder"},
+      {folder.File("plain/sub"), "Not a directory"},
+  };
+  for (const auto& [dir, failure] : cases) {
+    SimBackend port(dir);
+    EXPECT_FALSE(port.Opened()) << dir;
+    EXPECT_EQ(port.Failure(), failure) << dir;
+    EXPECT_EQ(port.WhyUnreachable(0x378), dir + ": " + failure);
+    EXPECT_EQ(port.Inp32(0x378), 0);
+    port.Out32(0x378, 5);
+    EXPECT_FALSE(port.SetInput(0x379, 5));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("a")));
+}
+
+// A folder where a register file should be (as root, a file without write
+// permission would still open): that block cannot be reached, the others can.
+TEST(SimBackend, ARegisterFileThatCannotBeOpenedIsUnreachable) {
+  TempDir folder;
+  std::filesystem::create_directory(folder.File("tarvok-port-0378"));
+  SimBackend port(folder.Dir());
+  ASSERT_TRUE(port.Opened());
+  EXPECT_EQ(port.WhyUnreachable(0x37A),
+            "cannot open " + folder.File("tarvok-port-0378") + ": Is a directory");
   port.Out32(0x378, 5);
+  EXPECT_EQ(port.Inp32(0x378), 0);
   EXPECT_FALSE(port.SetInput(0x379, 5));
+  EXPECT_EQ(port.WhyUnreachable(0x278), "");
+  port.Out32(0x278, 5);
+  EXPECT_EQ(port.Inp32(0x278), 5);
 }
 
 // The program's shape: a timer thread writes the data register while the main

@@ -183,7 +183,7 @@ TEST(SaveFailureTest, FailingSettingsFileIsNamed) {
   std::filesystem::path inside = h.home.File("Rdef.gsm") + "/keep";
   std::ofstream(inside) << "x";
   s.Save();
-  EXPECT_EQ(h.home.Read("proj.rtp"), "P00ff#| 0\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
+  EXPECT_EQ(h.home.Read("proj.rtp"), "P00ff#| 378\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
   ASSERT_EQ(h.host.messages.size(), 1u);
   EXPECT_EQ(h.host.messages[0].text.rfind("Unable to write " + h.home.Dir() + "Rdef.gsm: ", 0), 0u)
       << h.host.messages[0].text;

@@ -397,7 +397,7 @@ TEST_F(SaveTest, NoProjectRunsSaveAsWhichWritesTheChosenFile) {
   ASSERT_EQ(h.host.dialogs.size(), 1u);
   EXPECT_TRUE(h.host.dialogs[0].save);
   EXPECT_EQ(h.home.Read("chosen.rtp"),
-            "Smcf#| 0 49150000001 " + s.Settings().messageText + "\r\nCfabf#| 0\r\nP00ff#| 0\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
+            "Smcf#| 0 49150000001 " + s.Settings().messageText + "\r\nCfabf#| 0\r\nP00ff#| 378\r\nMsKf0#| 0\r\nLf0f0#| 0\r\n");
   EXPECT_EQ(s.ProjectFile(), "");
 }
 

@@ -23,10 +23,10 @@ TEST(StationConfig, OpensOnTheCurrentAddressAndPort) {
 
 TEST(StationConfig, OkTakesTheNewValuesAndReadsTheNewPort) {
   StationHarness h;
-  h.station->StartUp(std::nullopt);  // no project: base 0
+  h.station->StartUp(std::nullopt);  // no project: the first LPT's base
   TConfigDialogState shown = h.station->OpenPortSettings();
-  EXPECT_EQ(shown.addressText, "0000");
-  EXPECT_EQ(shown.radio, 3);
+  EXPECT_EQ(shown.addressText, "0378");
+  EXPECT_EQ(shown.radio, 0);
   h.portState->bytes[0x2BC] = 0x11;
   h.portState->bytes[0x2BD] = 0x22;
   h.portState->bytes[0x2BE] = 0x33;

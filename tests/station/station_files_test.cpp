@@ -166,7 +166,7 @@ TEST_F(FileCommandsTest, SaveAsWritesOneFileAndForgetsIt) {
   EXPECT_EQ(s.View().caption, "SAVE PROGRAMM.");
   EXPECT_EQ(s.ProjectFile(), "");
   std::string written = h.home.Read("chosen.rtp");
-  EXPECT_EQ(written.rfind("Smcf#| 0 49150000001 ALARM\r\nCfabf#| 0\r\nP00ff#| 0\r\n", 0), 0u) << written;
+  EXPECT_EQ(written.rfind("Smcf#| 0 49150000001 ALARM\r\nCfabf#| 0\r\nP00ff#| 378\r\n", 0), 0u) << written;
   EXPECT_FALSE(std::filesystem::exists(h.home.File("Hex71.rtp")));
 
   // The next Save in message mode has no file and asks for one.

@@ -81,6 +81,62 @@ TEST_F(StationRun, MissingPortIsReportedAndTheProgramStillRuns) {
   EXPECT_EQ(noPort.station->StatusDisplay().State(), TFlagDisplay::kInitialState);
 }
 
+// A station nobody watches (the headless front end) must not run as if its
+// relays switched: without port access it says why and never starts.
+TEST_F(StationRun, ARefusingStationWithoutPortSaysWhyAndNeverStarts) {
+  for (bool autoRun : {true, false}) {
+    SCOPED_TRACE(autoRun ? "auto-run" : "normal start");
+    StationHarness refusing(false, TWithoutPort::kRefuse);
+    std::string file = refusing.home.Write("p.rtp", StepLine(0, 0x00FE0001));
+    if (autoRun) {
+      refusing.station->StartUp(file);
+    } else {
+      refusing.station->StartUpWithProject(file);
+    }
+    EXPECT_EQ(refusing.station->PortFailure(), "could not open fake port");
+    EXPECT_TRUE(refusing.host.messages.empty());  // the front end tells
+    EXPECT_FALSE(refusing.station->Program().FActive);
+    refusing.station->Start();
+    EXPECT_FALSE(refusing.station->Program().FActive);
+    EXPECT_FALSE(refusing.Fire());
+  }
+  // The window's station goes on: no failure to report.
+  StationHarness window(false);
+  window.station->StartUp(std::nullopt);
+  EXPECT_EQ(window.station->PortFailure(), "");
+}
+
+TEST_F(StationRun, ARefusingStationRefusesABaseAddressItsPortCannotReach) {
+  StationHarness refusing(true, TWithoutPort::kRefuse);
+  refusing.home.Write("default.rtp", "P00ff#| 0\r\n" + StepLine(0, 0x00FE0001));
+  refusing.station->StartUp(std::nullopt);
+  EXPECT_EQ(refusing.station->PortFailure(), "fake: " + RefusedAddressText());
+  refusing.station->Start();
+  EXPECT_FALSE(refusing.station->Program().FActive);
+  EXPECT_TRUE(refusing.portState->Writes().empty());
+}
+
+// The old default, address 0, sent a station without a "P00ff#|" line to the
+// PC's DMA controller.
+TEST_F(StationRun, AStationThatNamesNoBaseAddressUsesTheFirstLptAndNeverWritesAddressZero) {
+  h.station->StartUp(std::nullopt);  // no default.rtp
+  EXPECT_EQ(s().Port().FBaseAddress, 0x378);
+  EXPECT_EQ(s().OpenPortSettings().radio, 0);  // "LPT 1"
+  s().ClosePortSettings(std::nullopt);
+  s().ApplyState(0x00000001);
+  EXPECT_EQ(h.Register(kData), 0x01);
+
+  // A file may still name 0: the data register's writes and reads stop there.
+  h.home.Write("zero.rtp", "P00ff#| 0\r\n");
+  s().LoadProject(h.home.File("zero.rtp"));
+  EXPECT_EQ(s().Port().FBaseAddress, 0);
+  h.portState->bytes[0] = 0x42;
+  s().ApplyState(0x000000FF);
+  s().RefreshTick();
+  for (const auto& write : h.portState->Writes()) EXPECT_NE(write.port, 0) << write.value;
+  EXPECT_EQ(s().Port().FDataValue, 0);  // the refresh read 0 there, not the byte at 0
+}
+
 TEST_F(StationRun, ApplyStateExamples) {
   struct Case {
     uint8_t data;

@@ -16,7 +16,7 @@ namespace tarvok::test {
 
 struct StationHarness {
   // withPort = false: opening the port fails as on a machine without one.
-  explicit StationHarness(bool withPort = true) {
+  explicit StationHarness(bool withPort = true, TWithoutPort withoutPort = TWithoutPort::kWarnAndGoOn) {
     auto port = std::make_unique<FakePortState>();
     portState = port.get();
     portHolder = std::move(port);
@@ -32,6 +32,7 @@ struct StationHarness {
       if (!withPort) return {nullptr, "fake port"};
       return {std::make_unique<FakePortBackend>(*portState), "fake port"};
     };
+    setup.withoutPort = withoutPort;
     station = std::make_unique<TStation>(host, std::move(setup));
   }
 
