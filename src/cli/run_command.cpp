@@ -45,6 +45,8 @@ std::string WhyItWouldNeverEnd(const std::string& file) {
       return "no such file";
     case TLoadReport::Status::kUnreadable:
       return "cannot be read: " + judge.LastLoad().error;
+    case TLoadReport::Status::kRefused:
+      return judge.LastLoad().error;
     default:
       break;
   }

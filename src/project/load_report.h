@@ -13,10 +13,12 @@ struct TLoadWarning {
 };
 
 struct TLoadReport {
-  enum class Status { kNone, kMissing, kUnreadable, kLoaded };
+  // kRefused: a file that exists and reads, but is more than a program may
+  // hold; nothing of it is loaded.
+  enum class Status { kNone, kMissing, kUnreadable, kRefused, kLoaded };
   Status status = Status::kNone;  // kNone: nothing loaded yet
   std::string fileName;           // as passed to the loader
-  std::string error;              // the system's reason when kUnreadable
+  std::string error;              // why, when kUnreadable or kRefused
   std::vector<TLoadWarning> warnings;  // lines ignored or malformed, in file order
 };
 

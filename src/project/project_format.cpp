@@ -99,9 +99,7 @@ IntegerScan<T> ScanInteger(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> ReadReal(std::string_view text) {
-  // The grammar is checked here: from_chars would also take "inf", "nan"
-  // and a prefix of the text.
+bool IsRealText(std::string_view text) {
   size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t mantissaDigits = 0;
@@ -110,16 +108,21 @@ std::optional<double> ReadReal(std::string_view text) {
     ++i;
     while (i < text.size() && IsDigit(text[i])) ++i, ++mantissaDigits;
   }
-  if (mantissaDigits == 0) return std::nullopt;
+  if (mantissaDigits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     size_t exponentDigits = 0;
     while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
+    if (exponentDigits == 0) return false;
   }
-  if (i != text.size()) return std::nullopt;
+  return i == text.size();
+}
 
+std::optional<double> ReadReal(std::string_view text) {
+  // The grammar is checked first: from_chars would also take "inf", "nan"
+  // and a prefix of the text.
+  if (!IsRealText(text)) return std::nullopt;
   std::string_view number = text;
   if (number.front() == '+') number.remove_prefix(1);
   double value = 0;

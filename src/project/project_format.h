@@ -49,8 +49,11 @@ TLineFields SplitFields(std::string_view line);
 
 // ---- Readers; nullopt when the text is not in the encoding ----
 
-// Decimal floating point with "." as separator, optional sign and exponent.
+// Decimal floating point with "." as separator, optional sign and exponent;
+// nullopt also for a number beyond the range of a double ("1e999").
 std::optional<double> ReadReal(std::string_view text);
+// Whether `text` is written as ReadReal reads numbers, whatever its size.
+bool IsRealText(std::string_view text);
 // Signed 32-bit decimal; "$", "0x" or "0X" after the sign selects hexadecimal
 // digits (up to 32 bits, taken as two's complement).
 std::optional<int32_t> ReadInt(std::string_view text);

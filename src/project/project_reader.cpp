@@ -1,5 +1,7 @@
 #include "project/project_reader.h"
 
+#include <cstdio>
+
 #include "engine/helpers.h"
 #include "engine/program.h"
 #include "project/file_io.h"
@@ -12,9 +14,17 @@ constexpr uint32_t kMalformedPatternFallback = kKeepAllPattern;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The last day the clock can hold, as a date.
+std::string LastClockDay() {
+  DateTimeParts p = DecodeDateTime(kLastRepresentableDateTime);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year, p.month, p.day);
+  return text;
+}
+
 class TLineParser {
  public:
-  explicit TLineParser(TParsedProject& out) : out_(out) {}
+  TLineParser(TParsedProject& out, TDateTime now) : out_(out), now_(now) {}
 
   void Parse(const TFileLine& line) {
     line_ = line.number;
@@ -34,7 +44,8 @@ class TLineParser {
       return;
     }
     if (tag == kTagStep) {
-      Add(Step(f));
+      ++out_.stepLines;
+      if (auto step = Step(f)) Add(*step);
     } else if (tag == kTagLoop) {
       Add(TLoopLine{Int(f[1], "loop flag") != 0});
     } else if (tag == kTagBase) {
@@ -53,9 +64,37 @@ class TLineParser {
  private:
   void Add(TProjectLineValue value) { out_.lines.push_back({line_, std::move(value)}); }
 
-  TStepLine Step(const TLineFields& f) {
+  // A step whose moment the clock cannot hold would never fire; kept, it
+  // would hold its pass (and a loop, or an unattended copy waiting for its
+  // last step) for ever. It is left out.
+  std::optional<TStepLine> Step(const TLineFields& f) {
     TStepLine step;
-    step.startTime = Real(f[1], "start time");
+    const std::string& start = f[1];
+    if (!start.empty() && !ReadReal(start) && IsRealText(start)) {
+      // A number beyond a double's range. Too small (a negative exponent:
+      // within a field's 255 characters nothing else is) reads as 0, as any
+      // number that small; too large could only be a moment the clock
+      // cannot hold.
+      size_t exponent = start.find_first_of("eE");
+      if (exponent == std::string::npos || start.find('-', exponent) == std::string::npos) {
+        Malformed("start time " + Quoted(start) + " is beyond the range of a number; step left out");
+        return std::nullopt;
+      }
+      Malformed("start time " + Quoted(start) + " is too small for a number; read as 0");
+      step.startTime = 0;
+    } else {
+      step.startTime = Real(start, "start time");
+    }
+    if (step.startTime > 1 && !IsRepresentableDateTime(step.startTime)) {
+      Malformed("start time " + Quoted(start) + " is a date after the last day the clock can hold (" +
+                LastClockDay() + "); step left out");
+      return std::nullopt;
+    }
+    if (step.startTime <= 0 && !IsRepresentableDateTime(now_ + -step.startTime / kSecondsPerDay)) {
+      Malformed("start time " + Quoted(start) + " is an offset that ends after the last day the clock can hold (" +
+                LastClockDay() + "); step left out");
+      return std::nullopt;
+    }
     step.interval = Real(f[2], "repeat interval");
     step.pattern = Hex(f[3], kMalformedPatternFallback, "pattern",
                        "the step keeps every line (" + WriteHex(kMalformedPatternFallback) + ")");
@@ -135,6 +174,7 @@ class TLineParser {
   }
 
   TParsedProject& out_;
+  TDateTime now_;
   int line_ = 0;
 };
 
@@ -147,9 +187,9 @@ bool TParsedProject::HasSteps() const {
   return false;
 }
 
-TParsedProject ParseProjectText(std::string_view bytes) {
+TParsedProject ParseProjectText(std::string_view bytes, TDateTime now) {
   TParsedProject parsed;
-  TLineParser parser(parsed);
+  TLineParser parser(parsed, now);
   for (const TFileLine& line : SplitLines(bytes)) parser.Parse(line);
   return parsed;
 }
@@ -162,7 +202,7 @@ std::string MalformedNotice(const TParsedProject& parsed, const std::string& fil
   return notice;
 }
 
-TProjectRead ReadProjectFile(const std::string& fileName) {
+TProjectRead ReadProjectFile(const std::string& fileName, TDateTime now) {
   TProjectRead result;
   if (!ProjectFileExists(fileName)) {
     result.status = TLoadReport::Status::kMissing;
@@ -174,8 +214,15 @@ TProjectRead ReadProjectFile(const std::string& fileName) {
     result.error = read.error;
     return result;
   }
+  result.parsed = ParseProjectText(read.bytes, now);
+  if (result.parsed.stepLines > kMaxProgramSteps) {
+    result.status = TLoadReport::Status::kRefused;
+    result.error = "it holds " + std::to_string(result.parsed.stepLines) + " step lines, more than the " +
+                   std::to_string(kMaxProgramSteps) + " a program may hold";
+    result.parsed = TParsedProject{};
+    return result;
+  }
   result.status = TLoadReport::Status::kLoaded;
-  result.parsed = ParseProjectText(read.bytes);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/datetime.h"
 #include "project/load_report.h"
 #include "project/project_format.h"
 
@@ -68,25 +69,28 @@ struct TParsedProject {
   std::vector<TLoadWarning> warnings;  // lines ignored or malformed, in file order
   int malformedCount = 0;              // the malformed among the warnings
   TLoadWarning firstMalformed;
+  int stepLines = 0;                   // "SH00f#|" lines with their fields, left-out steps included
   bool HasSteps() const;
 };
 
 // The lines of a file's text. A line with an unknown tag or too few fields
 // is ignored; a field out of its encoding is read as the fallback the
-// warning names.
-TParsedProject ParseProjectText(std::string_view bytes);
+// warning names. A step the clock could never fire is left out: a date after
+// the clock's last day, or an offset that reaches past it from `now`.
+TParsedProject ParseProjectText(std::string_view bytes, TDateTime now);
 
 // "Line 3 of prog.rtp is malformed: ... (and 2 more)"; empty when no line was.
 std::string MalformedNotice(const TParsedProject& parsed, const std::string& fileName);
 
 struct TProjectRead {
-  TLoadReport::Status status = TLoadReport::Status::kNone;  // kMissing, kUnreadable or kLoaded
-  std::string error;  // the system's reason when kUnreadable
-  TParsedProject parsed;
+  TLoadReport::Status status = TLoadReport::Status::kNone;  // kMissing, kUnreadable, kRefused or kLoaded
+  std::string error;  // why, when kUnreadable or kRefused
+  TParsedProject parsed;  // empty unless kLoaded
 };
 
 // Reads and parses a file. A missing file (or a folder) is kMissing; one
-// that exists and cannot be read is kUnreadable.
-TProjectRead ReadProjectFile(const std::string& fileName);
+// that exists and cannot be read is kUnreadable; one with more step lines
+// than a program may hold (kMaxProgramSteps) is kRefused, whole.
+TProjectRead ReadProjectFile(const std::string& fileName, TDateTime now);
 
 }  // namespace tarvok

@@ -8,17 +8,19 @@
 
 namespace tarvok {
 
-// Reads the file for a load. Missing: nothing happens. Unreadable: the user
-// is told, and nothing changes either, so that an unreadable file never costs
-// the program in memory.
+// Reads the file for a load. Missing: nothing happens. Unreadable, or more
+// than a program may hold: the user is told, and nothing changes either, so
+// that such a file never costs the program in memory.
 std::optional<TParsedProject> TStation::ReadForLoad(const std::string& fileName) {
-  TProjectRead read = ReadProjectFile(fileName);
+  TProjectRead read = ReadProjectFile(fileName, setup_.clock());
   lastLoad_ = TLoadReport{};
   lastLoad_.fileName = fileName;
   lastLoad_.status = read.status;
   lastLoad_.error = read.error;
   if (read.status == TLoadReport::Status::kUnreadable) {
     host_.ShowMessage("Error", "Unable to read " + PathText(fileName) + ": " + read.error);
+  } else if (read.status == TLoadReport::Status::kRefused) {
+    host_.ShowMessage("Error", "Unable to load " + PathText(fileName) + ": " + read.error);
   }
   if (read.status != TLoadReport::Status::kLoaded) return std::nullopt;
   lastLoad_.warnings = read.parsed.warnings;

@@ -103,6 +103,9 @@ TEST(CheckCommandTest, TableListsWarnings) {
 
 TEST(CheckCommandTest, ExitStatuses) {
   test::TempDir dir;
+  std::string steps;
+  for (int i = 0; i <= 20000; ++i) steps += "SH00f#| -1 0 FF0000 0 0\r\n";
+  std::string tooMany = dir.Write("many.rtp", steps);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -116,6 +119,7 @@ TEST(CheckCommandTest, ExitStatuses) {
       {{"a.rtp", "b.rtp"}, 2, true},
       {{"--yaml", kWorkedExample}, 2, true},
       {{kWorkedExample}, 0, false},
+      {{tooMany}, 1, true},
   };
   for (const Case& c : cases) {
     CheckRun run = RunCheck(c.args);
@@ -128,6 +132,9 @@ TEST(CheckCommandTest, ExitStatuses) {
   }
   CheckRun missing = RunCheck({dir.File("missing.rtp")});
   EXPECT_EQ(missing.err, "tarvokctl check: " + dir.File("missing.rtp") + ": no such file\n");
+  CheckRun refused = RunCheck({tooMany});
+  EXPECT_EQ(refused.err,
+            "Error: Unable to load " + tooMany + ": it holds 20001 step lines, more than the 20000 a program may hold\n");
 }
 
 }  // namespace

@@ -119,8 +119,11 @@ TEST_F(RunCommand, RefusesAFileWhoseRunWouldNeverEnd) {
     const char* text;  // nullptr: no such file
     const char* why;
   };
+  std::string tooMany;
+  for (int i = 0; i <= 20000; ++i) tooMany += "SH00f#| -1 0 FF0000 0 0\r\n";
   const Case cases[] = {
       {"missing.rtp", nullptr, "no such file"},
+      {"many.rtp", tooMany.c_str(), "it holds 20001 step lines, more than the 20000 a program may hold"},
       {"empty.rtp", "", "the file holds no steps"},
       {"settings.rtp", "P00ff#| 378\r\nLf0f0#| 1\r\nSmcf#| 0 49150000001 hi\r\n", "the file holds no steps"},
       {"past.rtp", "SH00f#| 40000.500000000 0.000000000 0000FF 0 0\r\n",

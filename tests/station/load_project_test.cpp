@@ -364,5 +364,94 @@ TEST_F(LoadProjectTest, WarningsNameIgnoredAndMalformedLines) {
   EXPECT_NE(s.View().logLine.find("Line 7 of"), std::string::npos);
 }
 
+// A step whose moment the clock cannot hold (it spans about 1677 to 2262)
+// could never fire: kept, it would hold its pass, and with it a loop or an
+// unattended copy waiting for its last step, for ever. It is left out, and
+// its line is named. (A far date once overflowed and fired at once.)
+TEST_F(LoadProjectTest, AStepTheClockCouldNeverFireIsLeftOutAndItsLineNamed) {
+  const std::string date = "is a date after the last day the clock can hold (2262-04-09); step left out";
+  const std::string offset =
+      "is an offset that ends after the last day the clock can hold (2262-04-09); step left out";
+  struct Case {
+    const char* start;
+    std::string why;  // empty: the step is kept
+  };
+  const Case cases[] = {
+      {"460000", date},  // a typo of 46362
+      {"132400", date},
+      {"1e300", date},
+      {"1e999", "is beyond the range of a number; step left out"},
+      {"-1e300", offset},
+      {"-8000000000", offset},  // 253 years from now
+      {"132300", ""},           // 2262-03-22: the clock holds it
+      {"-7000000000", ""},      // 222 years from now
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::string file = Write("SH00f#| -1 0 FF0001 0 0\r\nSH00f#| " + std::string(c.start) + " 0 FF0002 0 0\r\n");
+    s.LoadProject(file);
+    if (c.why.empty()) {
+      EXPECT_EQ(s.Program().Count(), 2);
+      EXPECT_TRUE(s.LastLoad().warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(s.Program().Count(), 1);
+    EXPECT_EQ(s.Program().Step(0).StartTime, -1);
+    ASSERT_EQ(s.LastLoad().warnings.size(), 1u);
+    EXPECT_EQ(s.LastLoad().warnings[0].line, 2);
+    std::string text = "start time \"" + std::string(c.start) + "\" " + c.why;
+    EXPECT_EQ(s.LastLoad().warnings[0].text, text);
+    EXPECT_EQ(s.View().logLine, "Line 2 of " + file + " is malformed: " + text);
+    // Nothing fires at the start, and the pass ends with the step that is left.
+    s.Start();
+    EXPECT_NEAR((h.timer->Due() - h.clock.now) * kSecondsPerDay, 1.0, 1e-4);
+    ASSERT_TRUE(h.Fire());
+    EXPECT_EQ(s.Program().FStepIndex, 0);
+    EXPECT_FALSE(s.Program().FActive);
+  }
+}
+
+// Too small for a double is as good as 0: read as 0, as the format reads a
+// start time that is not a number, and named.
+TEST_F(LoadProjectTest, AStartTimeTooSmallForANumberReadsAsZero) {
+  s.LoadProject(Write("SH00f#| 1e-400 0 FF0002 0 0\r\n"));
+  ASSERT_EQ(s.Program().Count(), 1);
+  EXPECT_EQ(s.Program().Step(0).StartTime, 0);
+  ASSERT_EQ(s.LastLoad().warnings.size(), 1u);
+  EXPECT_EQ(s.LastLoad().warnings[0].text, "start time \"1e-400\" is too small for a number; read as 0");
+}
+
+// However crafted, a file costs a bounded time: more step lines than a
+// program may hold is refused whole, and the program and settings in memory
+// stay as they were.
+TEST_F(LoadProjectTest, AFileWithMoreStepsThanAProgramMayHoldIsRefusedWhole) {
+  AddStep(-1, 0x00FF0001);
+  s.SetCaption("before");
+  std::string text = "Lf0f0#| 1\r\nP00ff#| 278\r\n";
+  for (int32_t i = 0; i < kMaxProgramSteps; ++i) text += "SH00f#| -" + std::to_string(i % 97) + " 0 FF0000 0 0\r\n";
+  std::string atLimit = Write(text, "limit.rtp");
+  std::string over = Write(text + "SH00f#| -1 0 FF0000 0 0\r\n", "over.rtp");
+
+  s.LoadProject(over);
+  EXPECT_EQ(s.LastLoad().status, TLoadReport::Status::kRefused);
+  EXPECT_EQ(s.Program().Count(), 1);
+  EXPECT_EQ(s.View().caption, "before");
+  EXPECT_FALSE(s.Settings().loop);
+  EXPECT_EQ(s.Port().FBaseAddress, 0x378);
+  ASSERT_EQ(h.host.messages.size(), 1u);
+  EXPECT_EQ(h.host.messages[0].title, "Error");
+  EXPECT_EQ(h.host.messages[0].text,
+            "Unable to load " + over + ": it holds 20001 step lines, more than the 20000 a program may hold");
+  // An event's settings file is read by the same rule.
+  s.LoadEventSettings(over);
+  EXPECT_EQ(s.Program().Count(), 1);
+  EXPECT_EQ(h.host.messages.size(), 2u);
+
+  s.LoadProject(atLimit);
+  EXPECT_EQ(s.LastLoad().status, TLoadReport::Status::kLoaded);
+  EXPECT_EQ(s.Program().Count(), kMaxProgramSteps);
+  EXPECT_TRUE(s.Settings().loop);
+}
+
 }  // namespace
 }  // namespace tarvok
