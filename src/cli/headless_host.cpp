@@ -67,6 +67,10 @@ void HeadlessHost::StepFired(const StepFiredEvent& event) {
                              .Real("latency_us", event.latencyMicroseconds, 1));
 }
 
+void HeadlessHost::StepsDropped(uint64_t count) {
+  printer_.Print("dropped", EventFields().Int("steps", static_cast<int64_t>(count)));
+}
+
 void HeadlessHost::PortWritten(uint16_t port, uint8_t value) {
   const char* name = "register";
   if (DataAddress) {

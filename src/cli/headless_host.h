@@ -27,6 +27,7 @@ class HeadlessHost final : public IHost {
   void Post(std::function<void()> task) override { loop_.Post(std::move(task)); }
 
   void StepFired(const StepFiredEvent& event) override;
+  void StepsDropped(uint64_t count) override;
   void PortWritten(uint16_t port, uint8_t value) override;
   void InputEvent(uint32_t on, uint32_t off) override;
   void ModemSent(const std::string& line) override;

@@ -49,11 +49,18 @@ class IHost {
   // Close the main window, which ends the application.
   virtual void Close() = 0;
   // From any thread: run `task` on the main thread soon, in posting order.
-  // Tasks still queued when the station is destroyed must be dropped.
+  // Tasks still queued when the station is destroyed must be dropped. The
+  // timer thread has at most one task waiting here at any time.
   virtual void Post(std::function<void()> task) = 0;
 
   // Notifications for front ends that log what happens; no-ops by default.
+  // Steps fired by the timer thread arrive in a delivery that may hold
+  // several; when they came faster than the front end took them, those that
+  // did not fit the station's fixed buffer are only counted (StepsDropped,
+  // in firing order among the others). Port writes made by steps arrive as
+  // the value written last to each register.
   virtual void StepFired(const StepFiredEvent&) {}
+  virtual void StepsDropped(uint64_t count) { (void)count; }
   virtual void PortWritten(uint16_t port, uint8_t value) { (void)port, (void)value; }
   virtual void InputEvent(uint32_t on, uint32_t off) { (void)on, (void)off; }
   virtual void ModemSent(const std::string& line) { (void)line; }

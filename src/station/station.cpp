@@ -20,9 +20,14 @@ TStation::TStation(IHost& host, TStationSetup setup)
     };
   }
   // A failing system timer is reported from the timer thread, which must not
-  // wait for the main thread: the message is handed over.
+  // wait for the main thread: the message is handed over, one at a time (a
+  // timer that fails at every step would otherwise queue a message a step).
   auto onTimerError = [this](const std::string& title, const std::string& text) {
-    host_.Post([this, title, text] { host_.ShowMessage(title, text); });
+    if (timerErrorPending_.exchange(true)) return;
+    host_.Post([this, title, text] {
+      host_.ShowMessage(title, text);
+      timerErrorPending_ = false;
+    });
   };
   program_ = std::make_unique<TrtProgram>(setup_.makeTimer(onTimerError), setup_.clock);
   program_->OnStep = [this](uint32_t pattern) { OnProgramStep(pattern); };
@@ -125,9 +130,16 @@ void TStation::RequestRepaint() {
 void TStation::ReportPortWrite(uint16_t port, uint8_t value) {
   if (OnMainThread()) {
     host_.PortWritten(port, value);
-  } else {
-    host_.Post([this, port, value] { host_.PortWritten(port, value); });
+    return;
   }
+  // A step writes the data or the control register.
+  auto which = port == port_.DataAddress() ? TStepHandOver::kData : TStepHandOver::kControl;
+  handOver_.SetPortWrite(which, {port, value});
+  PostHandOver();
+}
+
+void TStation::PostHandOver() {
+  if (handOver_.TakeDeliveryDue()) host_.Post([this] { DeliverHandOver(); });
 }
 
 std::string ResolveExeDir() {

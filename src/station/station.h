@@ -9,7 +9,9 @@
 // Threads: everything runs on the main thread (the one that constructed the
 // station) except ApplyState when a step fires, which runs on the timer
 // thread: it writes the port there at once and hands the window's updates to
-// the main thread through IHost::Post.
+// the main thread through a TStepHandOver, delivered by one IHost::Post task
+// at a time, so that what waits for the main thread stays bounded whatever
+// the step rate.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "project/load_report.h"
 #include "project/project_reader.h"
 #include "station/host.h"
+#include "station/step_hand_over.h"
 
 namespace tarvok {
 
@@ -219,6 +222,9 @@ class TStation : private IModemStation {
   std::optional<TParsedProject> ReadForLoad(const std::string& fileName);
   void RequestRepaint();
   void ReportPortWrite(uint16_t port, uint8_t value);
+  // Posts the delivery of the hand-over unless one is waiting already.
+  void PostHandOver();
+  void DeliverHandOver();
   bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
   // IModemStation: what the poll cycle reaches of the station.
@@ -252,6 +258,9 @@ class TStation : private IModemStation {
   // A step has fired since Start: the closing rule of an auto-run copy
   // counts only then.
   std::atomic<bool> stepFiredSinceStart_{false};
+  TStepHandOver handOver_;
+  // A failure of the system timer is being shown; more are not queued.
+  std::atomic<bool> timerErrorPending_{false};
   int32_t prevStatus_ = 0;
   bool keysOff_ = false;
   bool saveAsPending_ = false;

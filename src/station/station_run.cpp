@@ -38,29 +38,57 @@ int64_t RealtimeNanoseconds() {
   return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
+std::string StepCaption(const TCaptionWords& words) {
+  return std::string(words.choice == 1 ? "Change CONTROL!!! " : "Change DATA ") + "ON:- " + BitsToText(words.on) +
+         "/ Off:- " + BitsToText(words.off) + " bits.";
+}
+
 }  // namespace
 
 void TStation::OnProgramStep(uint32_t pattern) {
   ApplyState(pattern);
   stepFiredSinceStart_ = true;
-  StepFiredEvent event;
-  event.number = program_->FStepIndex;
-  event.target = program_->FTarget;
-  event.pattern = pattern;
   if (OnMainThread()) {  // the manual Step: no due time
+    StepFiredEvent event;
+    event.number = program_->FStepIndex;
+    event.target = program_->FTarget;
+    event.pattern = pattern;
     host_.StepFired(event);
     return;
   }
-  // Measured after the port write, which allocates nothing before it.
-  int64_t wroteAt = RealtimeNanoseconds();
-  if (event.number >= 0 && event.number < program_->Count()) {
-    event.due = program_->Step(event.number).Due;
-    auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   ToInstant(event.due).time_since_epoch())
-                   .count();
-    event.latencyMicroseconds = static_cast<double>(wroteAt - due) / 1000.0;
+  TStepRecord step;
+  // Taken after the port write, which allocates nothing before it.
+  step.wroteAtNanoseconds = RealtimeNanoseconds();
+  step.number = program_->FStepIndex;
+  step.target = program_->FTarget;
+  step.pattern = pattern;
+  if (step.number >= 0 && step.number < program_->Count()) step.due = program_->Step(step.number).Due;
+  handOver_.AddStep(step);
+  PostHandOver();
+}
+
+void TStation::DeliverHandOver() {
+  handOver_.BeginDelivery();
+  for (auto which : {TStepHandOver::kData, TStepHandOver::kControl}) {
+    if (auto write = handOver_.TakePortWrite(which)) host_.PortWritten(write->port, write->value);
   }
-  host_.Post([this, event] { host_.StepFired(event); });
+  if (auto words = handOver_.TakeCaption()) SetCaption(StepCaption(*words));
+  TStepRecord step;
+  while (handOver_.TakeStep(step)) {
+    if (step.droppedBefore) host_.StepsDropped(step.droppedBefore);
+    StepFiredEvent event;
+    event.number = step.number;
+    event.target = step.target;
+    event.pattern = step.pattern;
+    event.due = step.due;
+    if (step.due != 0) {
+      auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(ToInstant(step.due).time_since_epoch());
+      event.latencyMicroseconds = static_cast<double>(step.wroteAtNanoseconds - due.count()) / 1000.0;
+    }
+    host_.StepFired(event);
+  }
+  if (uint64_t dropped = handOver_.TakeDropped()) host_.StepsDropped(dropped);
+  host_.Repaint();
 }
 
 void TStation::ApplyState(uint32_t word) {
@@ -86,16 +114,13 @@ void TStation::ApplyState(uint32_t word) {
     }
   }
 
-  std::string caption = std::string(choice == 1 ? "Change CONTROL!!! " : "Change DATA ") + "ON:- " +
-                        BitsToText(lo) + "/ Off:- " + BitsToText(clear) + " bits.";
+  TCaptionWords words{choice, lo, clear};
   if (OnMainThread()) {
-    SetCaption(caption);
+    SetCaption(StepCaption(words));
     host_.Repaint();
   } else {
-    host_.Post([this, caption = std::move(caption)] {
-      SetCaption(caption);
-      host_.Repaint();
-    });
+    handOver_.SetCaption(words);
+    PostHandOver();
   }
 }
 
@@ -162,7 +187,9 @@ void TStation::RefreshTick() {
   int opacity = view_.mainOpacity;
 
   if (program_->FActive) {
-    view_.elapsedText = FormatTime(now - program_->FStartTime.load(), true);
+    // A restart held back to its pace starts up to a millisecond ahead.
+    TDateTime elapsed = now - program_->FStartTime.load();
+    view_.elapsedText = FormatTime(elapsed > 0 ? elapsed : 0, true);
   } else {
     view_.elapsedText = "00:00:00.000";
   }

@@ -231,6 +231,7 @@ inline const std::map<std::string, std::vector<std::pair<std::string, EventValue
       {"modem-read", {{"text", K::kText}}},
       {"open", {{"file", K::kText}, {"folder", K::kText}, {"started", K::kBool}}},
       {"exit", {{"status", K::kNumber}}},
+      {"dropped", {{"steps", K::kNumber}}},
   };
   return table;
 }

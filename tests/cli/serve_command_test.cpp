@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,32 @@ TEST_F(ServeCommand, BadUsageExitsTwo) {
     EXPECT_THAT(serve.lines, testing::IsEmpty());
   }
   EXPECT_TRUE(std::filesystem::is_empty(port_));
+}
+
+// A loop whose steps are all due at its start fires two steps a millisecond.
+// While nobody reads the output, the station neither queues the steps nor
+// grows: it prints a count of those it could not print, then goes on.
+TEST_F(ServeCommand, StepsFasterThanItsOutputIsReadAreCountedNotQueued) {
+  Home("default.rtp",
+       "P00ff#| 378\r\nLf0f0#| 1\r\n"
+       "SH00f#| 0.000000000 0.000000000 FE0001 0 0\r\n"
+       "SH00f#| 0.000000000 0.000000000 FE0000 0 0\r\n");
+  auto serve = Start({"serve", "--json"});
+  ASSERT_TRUE(serve->LineWhere(EventIs("step", true))) << serve->Err();
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the pipe fills, then the station's buffer
+  std::vector<std::string> lines;
+  auto dropped = serve->LineWhere(EventIs("dropped", true), &lines);
+  ASSERT_TRUE(dropped) << serve->Err();
+  std::vector<EventLine> events = ReadEvents(lines, true);
+  ASSERT_FALSE(events.empty());
+  EXPECT_GT(events.back().Int("steps").value_or(0), 0);
+  // The steps before it are whole and in firing order, one of each step a pass.
+  std::vector<EventLine> steps = OfKind(events, "step");
+  ASSERT_GT(steps.size(), 100u);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_NE(steps[i].Int("number"), steps[i - 1].Int("number")) << i;
+  ASSERT_TRUE(serve->LineWhere(EventIs("step", true)));  // and it goes on
+  serve->Signal(SIGTERM);
+  EXPECT_EQ(serve->Wait(), 0);
 }
 
 // The service unit restarts a station that fails; one that went on without

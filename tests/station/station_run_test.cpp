@@ -137,6 +137,23 @@ TEST_F(StationRun, AStationThatNamesNoBaseAddressUsesTheFirstLptAndNeverWritesAd
   EXPECT_EQ(s().Port().FDataValue, 0);  // the refresh read 0 there, not the byte at 0
 }
 
+// A pass over at its start is restarted a millisecond after the one before
+// began, so the new start lies ahead of the clock for that long; the elapsed
+// time stays at 0 rather than showing a day less a millisecond.
+TEST_F(StationRun, ElapsedTimeNeverGoesBelowZero) {
+  StartNormally(0, 0, "Lf0f0#| 1\r\n" + StepLine(0, 0x00FE0001) + StepLine(0, 0x00FE0000));
+  s().Start();
+  ASSERT_TRUE(h.Fire());
+  ASSERT_TRUE(h.Fire());  // the pass ends: the next starts 1 ms after this one did
+  ASSERT_GT(s().Program().FStartTime.load(), h.clock.now);
+  s().RefreshTick();
+  EXPECT_EQ(s().View().elapsedText, "00:00:00.000");
+  h.clock.Advance(0.5);
+  s().RefreshTick();
+  EXPECT_EQ(s().View().elapsedText.substr(0, 9), "00:00:00.");
+  EXPECT_NE(s().View().elapsedText, "00:00:00.000");
+}
+
 TEST_F(StationRun, ApplyStateExamples) {
   struct Case {
     uint8_t data;

@@ -49,6 +49,7 @@ class RecordingHost : public IHost {
     posted_.push_back(std::move(task));
   }
   void StepFired(const StepFiredEvent& event) override { steps.push_back(event); }
+  void StepsDropped(uint64_t count) override { drops.push_back({steps.size(), count}); }
   void PortWritten(uint16_t port, uint8_t value) override { writes.push_back({port, value}); }
   void InputEvent(uint32_t on, uint32_t off) override { inputs.push_back({on, off}); }
   void ModemSent(const std::string& line) override { modemSent.push_back(line); }
@@ -85,6 +86,12 @@ class RecordingHost : public IHost {
   std::vector<int> pollIntervals;
   int closes = 0;
   std::vector<StepFiredEvent> steps;
+  struct Drop {
+    size_t after;    // steps reported before it
+    uint64_t count;
+    bool operator==(const Drop&) const = default;
+  };
+  std::vector<Drop> drops;
   struct Write {
     uint16_t port;
     uint8_t value;
