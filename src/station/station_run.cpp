@@ -57,12 +57,18 @@ void TStation::OnProgramStep(uint32_t pattern) {
     return;
   }
   TStepRecord step;
-  // Taken after the port write, which allocates nothing before it.
-  step.wroteAtNanoseconds = RealtimeNanoseconds();
+  // Measured after the port write, which allocates nothing before it. The
+  // due time's conversion stays on this thread: the C library's time-zone
+  // state, which it reads, is not for two threads at once.
+  const int64_t wroteAt = RealtimeNanoseconds();
   step.number = program_->FStepIndex;
   step.target = program_->FTarget;
   step.pattern = pattern;
-  if (step.number >= 0 && step.number < program_->Count()) step.due = program_->Step(step.number).Due;
+  if (step.number >= 0 && step.number < program_->Count()) {
+    step.due = program_->Step(step.number).Due;
+    auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(ToInstant(step.due).time_since_epoch());
+    step.latencyMicroseconds = static_cast<double>(wroteAt - due.count()) / 1000.0;
+  }
   handOver_.AddStep(step);
   PostHandOver();
 }
@@ -81,10 +87,7 @@ void TStation::DeliverHandOver() {
     event.target = step.target;
     event.pattern = step.pattern;
     event.due = step.due;
-    if (step.due != 0) {
-      auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(ToInstant(step.due).time_since_epoch());
-      event.latencyMicroseconds = static_cast<double>(step.wroteAtNanoseconds - due.count()) / 1000.0;
-    }
+    event.latencyMicroseconds = step.latencyMicroseconds;
     host_.StepFired(event);
   }
   if (uint64_t dropped = handOver_.TakeDropped()) host_.StepsDropped(dropped);

@@ -25,7 +25,7 @@ struct TStepRecord {
   int32_t target = 0;
   uint32_t pattern = 0;
   TDateTime due = 0;
-  int64_t wroteAtNanoseconds = 0;  // CLOCK_REALTIME after the port write
+  double latencyMicroseconds = 0;  // from the due time to the port write
   uint64_t droppedBefore = 0;      // steps that found the ring full since the one before
 };
 
