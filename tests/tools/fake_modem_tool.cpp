@@ -1,14 +1,19 @@
 // fake_modem: the test modem as a program, for trying the modem link by hand
 // and for process-level tests. Prints the pseudo-terminal's device path (for
 // TARVOK_COMn) on its first line, then one line per message body accepted
-// ("pdu HEX") and per dial ("dial NUMBER"), and serves until SIGINT or
-// SIGTERM.
+// ("pdu HEX"), per dial ("dial NUMBER") and per message delivered ("deliver
+// PLACE TEXT"), and serves until SIGINT or SIGTERM.
 //
-//   fake_modem [--smsc DIGITS] [--pieces N] [--message TEXT]... [--ucs2-message TEXT]...
+//   fake_modem [--smsc DIGITS] [--pieces N] [--deliver-every SECONDS]
+//              [--message TEXT]... [--ucs2-message TEXT]...
 //
-// Each message (UTF-8) waits in the SIM store as new, unread.
+// Each message (UTF-8) waits in the SIM store as new, unread; with
+// --deliver-every they arrive instead one every SECONDS, announced with
+// "+CMTI", in turn and round again until the modem is stopped.
 
 #include <signal.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@ int main(int argc, char** argv) {
     bool ucs2;
   };
   std::vector<Message> messages;
+  double deliverEvery = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -35,6 +41,12 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (arg == "--smsc") {
       options.smsc = value;
+    } else if (arg == "--deliver-every") {
+      deliverEvery = std::strtod(value.c_str(), nullptr);
+      if (!(deliverEvery > 0)) {
+        std::fprintf(stderr, "fake_modem: --deliver-every needs a number of seconds\n");
+        return 2;
+      }
     } else if (arg == "--pieces") {
       options.pieceSize = static_cast<size_t>(std::strtoul(value.c_str(), nullptr, 10));
     } else if (arg == "--message" || arg == "--ucs2-message") {
@@ -68,13 +80,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake_modem: no pseudo-terminal\n");
     return 1;
   }
-  for (const Message& m : messages) modem.Store(m.text, 0, 0, m.ucs2);
+  if (deliverEvery == 0) {
+    for (const Message& m : messages) modem.Store(m.text, 0, 0, m.ucs2);
+  }
   {
     std::lock_guard lock(output);
     std::printf("%s\n", modem.DevicePath().c_str());
     std::fflush(stdout);
   }
-  int signal = 0;
-  sigwait(&stop, &signal);
-  return 0;
+  if (deliverEvery == 0 || messages.empty()) {
+    int signal = 0;
+    sigwait(&stop, &signal);
+    return 0;
+  }
+  // The pause between deliveries is the wait for a stop signal.
+  const auto period = static_cast<long long>(deliverEvery * 1e9);
+  const timespec pause{static_cast<time_t>(period / 1'000'000'000), static_cast<long>(period % 1'000'000'000)};
+  for (size_t next = 0;; next = (next + 1) % messages.size()) {
+    int signal = sigtimedwait(&stop, nullptr, &pause);
+    if (signal == SIGINT || signal == SIGTERM) return 0;
+    const Message& m = messages[next];
+    const int place = modem.Deliver(m.text, m.ucs2);
+    std::lock_guard lock(output);
+    std::printf("deliver %d %s\n", place, tarvok::Cp1251ToUtf8(m.text).c_str());
+    std::fflush(stdout);
+  }
 }
