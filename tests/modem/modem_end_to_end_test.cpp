@@ -47,7 +47,7 @@ class ModemEndToEndTest : public ::testing::Test {
     return done();
   }
 
-  bool Listening() { return S().Link().PendingCommand == "3" || S().Link().PendingCommand == "2"; }
+  bool Listening() { return S().Modem().Listening(); }
 
   FakeModem modem_;
   StationHarness h_;
@@ -58,13 +58,14 @@ TEST_F(ModemEndToEndTest, CommandMessageSwitchesTheOutputs) {
   modem_.Store("hello", 1, 2);
   modem_.Store("Qel+d165c005", 0, 4);
   ASSERT_TRUE(RunUntil([&] { return modem_.State().store.empty() && Listening(); }))
-      << S().Link().PendingCommand;
+      << S().View().logLine;
   EXPECT_EQ(h_.Register(kBase), 165);
   EXPECT_EQ(h_.Register(kBase + 2), 5);
   EXPECT_EQ(S().Port().FControlDisplay.State(), 5u);
   const auto state = modem_.State();
   EXPECT_FALSE(state.echo);
-  EXPECT_EQ(state.commands, (std::vector<std::string>{"ATE0", "AT+CSCA?", "AT+CMGL=4", "AT+CMGD=2", "AT+CMGD=4"}));
+  EXPECT_EQ(state.commands, (std::vector<std::string>{"ATE0", "AT+CNMI=2,1,0,0,0", "AT+CSCA?", "AT+CMGL=4",
+                                                      "AT+CMGD=2", "AT+CMGD=4"}));
   EXPECT_EQ(S().Link().SmscNumber, "79169989100");
   EXPECT_TRUE(h_.host.messages.empty());
 }
