@@ -29,7 +29,7 @@ TEST_F(PollCycleTest, ListingReadsEveryReceivedMessageAndDeletesItsPlaces) {
   const std::vector<ShellOpenCall> opened = {{"R0002.rtp", S().ExeDir()}};
   EXPECT_EQ(h_.host.shellOpens, opened);
   EXPECT_EQ(S().Settings().messageText, "Qel+R0002");
-  EXPECT_EQ(S().View().logLine, "Qel+R0002 /End Read.");
+  EXPECT_EQ(Count(h_.host.logLines, "Qel+R0002 /End Read."), 1u);
 
   for (const char* place : {"1", "3", "5"}) {
     ASSERT_EQ(NextWrite(), "AT+CMGD=" + std::string(place) + "\r\n");
@@ -320,8 +320,8 @@ TEST_F(PollCycleTest, RestartedModemIsSetUpAgain) {
 // message is shown once.
 TEST_F(PollCycleTest, FailedWritesReopenThePortAndResumeTheCommand) {
   StartUp();
-  Answer({"\r\nRING\r\n"});
   Channel().writeResults = std::deque<bool>(20, false);
+  Answer({"\r\nRING\r\n"});
   for (int i = 0; i < 40 && Channel().closes == 0; ++i) Tick();
   ASSERT_EQ(Channel().closes, 1);
   Channel().writeResults.clear();

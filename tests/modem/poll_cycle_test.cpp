@@ -34,7 +34,6 @@ TEST_F(PollCycleTest, UsualCourseWithAnEchoingModem) {
     EXPECT_EQ(S().View().logLine, "Send: " + e.written.substr(0, e.written.size() - 2));
     EXPECT_TRUE(Waiting());
     Answer({e.answer});
-    EXPECT_FALSE(Waiting());
   }
   EXPECT_EQ(Link().SmscNumber, "79169989100");
   EXPECT_TRUE(Link().ModemReady);

@@ -120,6 +120,8 @@ void FakeModem::WriteOut(const std::string& bytes) {
     baud = options_.baud;
     gap = options_.pieceGap;
   }
+  // Paced against the start, so that late wake-ups do not add up.
+  const auto start = std::chrono::steady_clock::now();
   for (size_t at = 0; at < bytes.size();) {
     size_t count = fixedPiece;
     if (count == 0) {
@@ -140,7 +142,9 @@ void FakeModem::WriteOut(const std::string& bytes) {
       }
     }
     at += count;
-    if (baud > 0) std::this_thread::sleep_for(std::chrono::microseconds(count * 10'000'000 / baud));
+    if (baud > 0) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(at * 10'000'000 / static_cast<size_t>(baud)));
+    }
     if (fixedPiece > 0 && at < bytes.size()) std::this_thread::sleep_for(gap);
   }
 }
