@@ -138,7 +138,7 @@ void TPollCycle::Answered(const std::string& answer) {
       }
       break;
     case TModemCommandKind::Delete: {
-      link_.DeleteQueue.erase(std::find(link_.DeleteQueue.begin(), link_.DeleteQueue.end(), command.place));
+      std::erase(link_.DeleteQueue, command.place);
       // 321: nothing at that place (any more).
       if (!error || final == "+CMS ERROR: 321") {
         std::erase_if(link_.Ran, [&](const TRanMessage& r) { return r.place == command.place; });

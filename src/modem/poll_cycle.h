@@ -114,6 +114,7 @@ class TPollCycle {
   void Send(TModemCommandKind kind, const std::string& line, int place = 0);
   void WriteInFlight();
   void TimedOut();
+  void WriteEscape();
   void Reopen();
   void IdleTick();
   TAwait Awaiting() const;
