@@ -21,8 +21,9 @@ constexpr const char* kUsage =
     "encode prints the PDU line of TEXT (UTF-8) as an SMS-SUBMIT in UCS2, then\n"
     "the length for AT+CMGS; a text of more than 70 characters as the lines and\n"
     "lengths of a concatenated message (up to 6 parts); without a service centre\n"
-    "(--smsc \"\") the SIM's own is used. decode-listing reads a whole answer to\n"
-    "AT+CMGL=4 and prints each received message: its text (line ends as blanks), or with --json\n"
+    "(--smsc \"\") the SIM's own is used; exit 1 for what cannot be sent.\n"
+    "decode-listing reads a whole answer to AT+CMGL=4 and prints each received\n"
+    "message: its text (line ends as blanks), or with --json\n"
     "{\"place\":N,\"status\":N,\"text\":\"...\"}.\n";
 
 int Usage(const std::string& problem) {

@@ -3,7 +3,7 @@
 namespace tarvok {
 
 std::optional<std::string> TMessageThrottle::Pass(const std::string& text, int64_t nowMs) {
-  // Texts not seen for a minute are forgotten, so the map stays small.
+  // Texts not seen for two minutes are forgotten, so the map stays small.
   std::erase_if(seen_, [&](const auto& entry) {
     return entry.first != text && nowMs - entry.second.shownAt >= 2 * kQuietMilliseconds;
   });
