@@ -2,7 +2,7 @@
 // The core station: everything the main window of the relay controller does,
 // without a window. It owns the timed program, the port registers and flag
 // words, the run state, the values of the window's settings controls, the
-// modem dialogue and the event ring; a front end (the Qt window, the headless
+// modem dialogue with its queues; a front end (the Qt window, the headless
 // loop, a test) implements IHost, forwards user actions to the operations
 // below and shows View().
 //
