@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +14,14 @@ TStation::TStation(IHost& host, TStationSetup setup)
       mainThread_(std::this_thread::get_id()),
       modem_(*this, setup_.makeChannel) {
   if (!setup_.clock) setup_.clock = Now;
+  if (!setup_.monotonic) {
+    setup_.monotonic = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+  }
+  modem_.SetClock(setup_.monotonic);
   if (!setup_.openPort) setup_.openPort = OpenPortBackendFromEnvironment;
   if (!setup_.makeTimer) {
     setup_.makeTimer = [](TRealTimer::ErrorHandler onError) -> std::unique_ptr<ITimer> {
@@ -22,7 +31,7 @@ TStation::TStation(IHost& host, TStationSetup setup)
   // A failing system timer is reported from the timer thread, which must not
   // wait for the main thread: the message is handed over.
   auto onTimerError = [this](const std::string& title, const std::string& text) {
-    host_.Post([this, title, text] { host_.ShowMessage(title, text); });
+    host_.Post([this, title, text] { ShowMessage(title, text); });
   };
   program_ = std::make_unique<TrtProgram>(setup_.makeTimer(onTimerError), setup_.clock);
   program_->OnStep = [this](uint32_t pattern) { OnProgramStep(pattern); };
@@ -59,6 +68,7 @@ void TStation::RunStartUp(const std::string& projectFile, bool autoRun) {
   prevStatus_ = 0;
   SetCaption("");
   projectFile_ = projectFile;
+  if (setup_.inheritedBase) port_.FBaseAddress = *setup_.inheritedBase;
   if (autoRun) {
     SetCaption(projectFile);
     runMode_ = "00";
@@ -89,6 +99,10 @@ void TStation::PortStartUp() {
   }
   port_.SetBackend(std::move(opened.backend));
   port_.StartUp();
+}
+
+void TStation::ShowMessage(const std::string& title, const std::string& text) {
+  if (auto shown = messageThrottle_.Pass(text, setup_.monotonic())) host_.ShowMessage(title, *shown);
 }
 
 void TStation::SetCaption(const std::string& caption) {
@@ -125,8 +139,12 @@ std::string ResolveExeDir() {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
   };
-  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) return withSlash(home);
   std::error_code error;
+  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) {
+    // Absolute: the copies it starts run in it, and their file names with it.
+    fs::path absolute = fs::absolute(home, error);
+    return withSlash(error ? std::string(home) : absolute.lexically_normal().string());
+  }
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (!error && access(exe.parent_path().c_str(), W_OK) == 0) return withSlash(exe.parent_path());
   fs::path data;

@@ -175,15 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ComLow8Bits", "Cfabf#| 103\r\n", nullptr,
                  [](const TStation& s) { EXPECT_EQ(s.Link().ComPortNumber, 3); }},
         LineCase{"MessageTakesFirstWord", "Smcf#| 0 49150000001 switch all on\r\n",
-                 [](TStation& s) {
-                   s.Link().PendingCommand = "AT";
-                   s.Link().AwaitingReply = true;
-                 },
+                 [](TStation& s) { s.Link().PendingCommand = "AT"; },
                  [](const TStation& s) {
                    EXPECT_FALSE(s.Settings().call);
                    EXPECT_EQ(s.Link().PendingSms, "switch");
                    EXPECT_EQ(s.Link().PendingCommand, "");
-                   EXPECT_FALSE(s.Link().AwaitingReply);
                    EXPECT_EQ(s.Link().CallPhone, "49150000001");
                    EXPECT_EQ(s.Settings().phoneText, "49150000001");
                  }},

@@ -4,7 +4,9 @@
 // ("pdu HEX") and per dial ("dial NUMBER"), and serves until SIGINT or
 // SIGTERM.
 //
-//   fake_modem [--smsc DIGITS] [--pieces N] [--message TEXT]... [--ucs2-message TEXT]...
+//   fake_modem [--smsc DIGITS] [--baud N] [--pieces N] [--message TEXT]... [--ucs2-message TEXT]...
+//
+// --baud paces the output at that line speed (default 9600; 0 = unpaced).
 //
 // Each message (UTF-8) waits in the SIM store as new, unread.
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     const std::string value = argv[++i];
     if (arg == "--smsc") {
       options.smsc = value;
+    } else if (arg == "--baud") {
+      options.baud = std::atoi(value.c_str());
     } else if (arg == "--pieces") {
       options.pieceSize = static_cast<size_t>(std::strtoul(value.c_str(), nullptr, 10));
     } else if (arg == "--message" || arg == "--ucs2-message") {
