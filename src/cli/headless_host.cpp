@@ -46,7 +46,14 @@ void HeadlessHost::Flush(ShownText& shown) {
 }
 
 bool HeadlessHost::ShellOpen(const std::string& document, const std::string& folder) {
-  bool opened = ShellOpenDocument(document, folder, printer_.Json());
+  // A copy drives the station's port unless its file names another.
+  std::vector<std::string> environment;
+  if (DataAddress) {
+    char base[16];
+    std::snprintf(base, sizeof base, "%X", DataAddress());
+    environment.push_back(std::string("TARVOK_BASE=") + base);
+  }
+  bool opened = ShellOpenDocument(document, folder, printer_.Json(), environment);
   printer_.Print("open", EventFields().Text("file", document).Text("folder", folder).Bool("started", opened));
   return opened;
 }

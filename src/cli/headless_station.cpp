@@ -2,15 +2,35 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace tarvok::cli {
+namespace {
+
+// TARVOK_BASE: the port address (hex) of the station that started this copy.
+std::optional<uint16_t> InheritedBase() {
+  const char* text = std::getenv("TARVOK_BASE");
+  if (!text) return std::nullopt;
+  const std::string_view hex(text);
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+  if (hex.empty() || error != std::errc() || end != hex.data() + hex.size() || value == 0 || value > 0xFFFF) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
 
 HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop_, printer_) {
   // Copies started by the desktop's "open" are never waited for.
   signal(SIGCHLD, SIG_IGN);
   TStationSetup setup;
   setup.exeDir = ResolveExeDir();
+  setup.inheritedBase = InheritedBase();
   // Nobody would see a station run without its port: that is a failure, for
   // the service manager to see.
   setup.withoutPort = TWithoutPort::kRefuse;

@@ -19,9 +19,11 @@ constexpr const char* kUsage =
     "usage: tarvokctl pdu encode [--smsc DIGITS] --to DIGITS TEXT\n"
     "       tarvokctl pdu decode-listing [--json] < ANSWER\n"
     "encode prints the PDU line of TEXT (UTF-8) as an SMS-SUBMIT in UCS2, then\n"
-    "the length for AT+CMGS; without a service centre (--smsc \"\") the SIM's own\n"
-    "is used. decode-listing reads a whole answer to AT+CMGL=4 and prints each\n"
-    "received message: its text (line ends as blanks), or with --json\n"
+    "the length for AT+CMGS; a text of more than 70 characters as the lines and\n"
+    "lengths of a concatenated message (up to 6 parts); without a service centre\n"
+    "(--smsc \"\") the SIM's own is used; exit 1 for what cannot be sent.\n"
+    "decode-listing reads a whole answer to AT+CMGL=4 and prints each received\n"
+    "message: its text (line ends as blanks), or with --json\n"
     "{\"place\":N,\"status\":N,\"text\":\"...\"}.\n";
 
 int Usage(const std::string& problem) {
@@ -57,7 +59,16 @@ int Encode(const Args& args) {
     std::fprintf(stderr, "tarvokctl pdu: TEXT is not UTF-8 or holds a character Windows-1251 cannot hold\n");
     return 2;
   }
-  std::printf("%s\n%d\n", BuildSubmitPdu(*bytes, smsc, to).c_str(), TpduLength(*bytes, to));
+  const TSubmitMessage message = BuildSubmitMessage(*bytes, smsc, to, 0);
+  if (message.parts.empty()) {
+    std::fprintf(stderr, "tarvokctl pdu: cannot be sent: %s\n", message.error.c_str());
+    return 1;
+  }
+  if (message.droppedChars > 0) {
+    std::fprintf(stderr, "tarvokctl pdu: too long for %zu parts: the last %zu characters are left out\n",
+                 kMaxMessageParts, message.droppedChars);
+  }
+  for (const TSubmitPart& part : message.parts) std::printf("%s\n%d\n", part.pdu.c_str(), part.tpduLength);
   return 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <climits>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -28,7 +30,21 @@ std::string SelfPath() {
   return std::string(path, static_cast<size_t>(length));
 }
 
-bool Spawn(const std::vector<std::string>& argv, const std::string& folder) {
+bool Spawn(const std::vector<std::string>& argv, const std::string& folder,
+           const std::vector<std::string>& environment) {
+  // Ours, less what `environment` sets anew.
+  std::vector<std::string> variables = environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view variable(*e);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    bool replaced = false;
+    for (const std::string& set : environment) replaced = replaced || set.substr(0, set.find('=')) == name;
+    if (!replaced) variables.emplace_back(variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -52,7 +68,7 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& folder) {
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
   pid_t child;
-  bool started = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ) == 0;
+  bool started = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return started;
@@ -60,17 +76,22 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& folder) {
 
 }  // namespace
 
-bool ShellOpenDocument(const std::string& document, const std::string& folder, bool json) {
+bool ShellOpenDocument(const std::string& document, const std::string& folder, bool json,
+                       const std::vector<std::string>& environment) {
   if (document.empty()) return false;
-  std::string path = document.front() == '/' || folder.empty() ? document : folder + document;
+  std::error_code error;
+  // Absolute, since the child runs in `folder`.
+  const std::filesystem::path path = std::filesystem::absolute(
+      document.front() == '/' || folder.empty() ? document : folder + document, error);
+  if (error) return false;
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;  // nothing there to open
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;  // nothing there to open
   if (EndsWithRtp(document)) {
-    std::vector<std::string> argv = {SelfPath(), "run", path};
+    std::vector<std::string> argv = {SelfPath(), "run", path.string()};
     if (json) argv.push_back("--json");
-    return Spawn(argv, folder);
+    return Spawn(argv, folder, environment);
   }
-  return Spawn({"xdg-open", path}, folder);
+  return Spawn({"xdg-open", path.string()}, folder, environment);
 }
 
 }  // namespace tarvok::cli

@@ -60,7 +60,9 @@ std::vector<TListedMessage> ReadMessageListing(std::string_view answer) {
     const std::string canonical =
         std::string(kHeader) + std::to_string(*place) + "," + std::to_string(*status) + ",,\r\n" +
         std::string(pdu) + "\r\n";
-    messages.push_back({*place, *status, DecodeListedMessage(canonical)});
+    TDeliverMessage decoded = DecodeDeliverEntry(canonical);
+    messages.push_back({*place, *status, std::move(decoded.text), std::string(pdu), std::move(decoded.sender),
+                        decoded.part});
   }
   return messages;
 }

@@ -2,9 +2,12 @@
 // The messages of a listing answered to "AT+CMGL=4", as the poll cycle reads
 // them (and `tarvokctl pdu decode-listing` shows them).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "modem/pdu_codec.h"
 
 namespace tarvok {
 
@@ -12,6 +15,9 @@ struct TListedMessage {
   int place = 0;   // storage place, the n of "AT+CMGD=n"
   int status = 0;  // 0 received unread, 1 received read
   std::string text;  // Windows-1251
+  std::string pdu;   // the PDU line as listed: with the place, what tells one message from another
+  std::string sender;  // the sender's address field, hex as in the unit
+  std::optional<TConcatenation> part;  // set for a part of a concatenated message
   bool operator==(const TListedMessage&) const = default;
 };
 

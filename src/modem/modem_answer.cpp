@@ -14,25 +14,31 @@ std::string_view TrimRight(std::string_view line) {
   return line;
 }
 
-bool IsFinalResult(std::string_view line) {
-  static constexpr std::array<std::string_view, 6> kWords = {
-      "OK", "ERROR", "NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"};
-  line = TrimRight(line);
-  for (auto word : kWords) {
-    if (line == word) return true;
-  }
-  return StartsWith(line, "+CMS ERROR:") || StartsWith(line, "+CME ERROR:");
-}
-
-bool IsUnsolicited(std::string_view line) {
-  return TrimRight(line) == "RING" || StartsWith(line, "+CRING:") || StartsWith(line, "+CLIP:") ||
-         StartsWith(line, "+CMTI:");
-}
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The modem's request for a message body: ">" and a blank at a line start.
 bool IsPrompt(std::string_view line) { return StartsWith(line, "> "); }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsFinal(std::string_view line, TAwait await) {
+  const std::string_view word = TrimRight(line);
+  if (word == "OK" || word == "ERROR" || StartsWith(word, "+CMS ERROR:") || StartsWith(word, "+CME ERROR:")) {
+    return true;
+  }
+  if (await == TAwait::CallResult) return IsCallEnd(word);
+  if (await == TAwait::Prompt) return IsPrompt(line);
+  return false;
+}
+
+bool IsUnsolicited(std::string_view line, TAwait await) {
+  if (await == TAwait::Nothing) return true;
+  const std::string_view word = TrimRight(line);
+  if (word == "RING" || StartsWith(word, "+CRING:") || StartsWith(word, "+CLIP:") || StartsWith(word, "+CMTI:") ||
+      StartsWith(word, "+CDSI:") || IsRestartNotice(word)) {
+    return true;
+  }
+  // Outside a dial, a call's end is news of the call, not a command's result.
+  return await != TAwait::CallResult && IsCallEnd(word);
+}
 
 }  // namespace
 
@@ -43,26 +49,62 @@ AnswerKind ClassifyAnswer(std::string_view answer) {
   return AnswerKind::Data;
 }
 
-size_t CompleteAnswerLength(std::string_view gathered, bool listening) {
-  bool complete = false;
-  size_t end = 0;  // just past the line ends consumed so far
+bool IsRestartNotice(std::string_view line) {
+  line = TrimRight(line);
+  return line == "RDY" || StartsWith(line, "+CFUN:") || line == "+CPIN: READY" || line == "^SYSSTART";
+}
+
+bool IsCallEnd(std::string_view line) {
+  static constexpr std::array<std::string_view, 4> kWords = {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"};
+  line = TrimRight(line);
+  for (auto word : kWords) {
+    if (line == word) return true;
+  }
+  return false;
+}
+
+TAnswerScan ScanGathered(std::string& gathered, TAwait await) {
+  TAnswerScan scan;
+  std::string kept;  // what belongs to the answer so far
   size_t pos = 0;
   while (pos < gathered.size()) {
     if (IsLineEnd(gathered[pos])) {
-      end = ++pos;
+      kept += gathered[pos++];
       continue;
     }
-    const size_t lineEnd = gathered.find_first_of("\r\n", pos);
-    const std::string_view line = gathered.substr(pos, lineEnd - pos);
-    if (lineEnd == std::string_view::npos) {
+    const size_t end = gathered.find_first_of("\r\n", pos);
+    const std::string_view line = std::string_view(gathered).substr(pos, end == std::string::npos ? end : end - pos);
+    if (end == std::string::npos) {
       // The prompt is the one thing a modem sends without a line end.
-      if (IsPrompt(line)) return gathered.size();
+      if (await == TAwait::Prompt && IsPrompt(line)) {
+        kept += line;
+        pos = gathered.size();
+        scan.answer = std::move(kept);
+      }
       break;
     }
-    if (IsFinalResult(line) || IsPrompt(line) || (listening && IsUnsolicited(line))) complete = true;
-    pos = lineEnd;
+    if (IsUnsolicited(line, await)) {
+      scan.unsolicited.emplace_back(line);
+      pos = end;
+      continue;
+    }
+    kept += line;
+    pos = end;
+    if (IsFinal(line, await)) {
+      while (pos < gathered.size() && IsLineEnd(gathered[pos])) kept += gathered[pos++];
+      scan.answer = std::move(kept);
+      break;
+    }
   }
-  return complete ? end : 0;
+  if (scan.answer) {
+    gathered.erase(0, pos);
+  } else {
+    // Unsolicited lines are out; the rest waits for more. While nothing is
+    // awaited, line ends alone are nothing to keep.
+    if (await == TAwait::Nothing && kept.find_first_not_of("\r\n") == std::string::npos) kept.clear();
+    gathered = kept + gathered.substr(pos);
+  }
+  return scan;
 }
 
 }  // namespace tarvok

@@ -4,6 +4,9 @@
 // and set ComPortNumber back to 1.
 
 #include "modem/poll_cycle.h"
+
+#include <chrono>
+
 #include "modem/serial_channel_linux.h"
 
 namespace tarvok {
@@ -11,9 +14,10 @@ namespace {
 
 constexpr const char* kMessageTitle = "Tarvok";
 
-// The pseudo-states in which no command waits for its final result.
-bool Listening(const TModemLink& link) {
-  return link.PendingCommand == "2" || link.PendingCommand == "3" || link.PendingCommand == "5";
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string WithReason(std::string text, const std::string& reason) {
@@ -26,7 +30,8 @@ std::string WithReason(std::string text, const std::string& reason) {
 TPollCycle::TPollCycle(IModemStation& station, ChannelFactory makeChannel)
     : station_(station),
       makeChannel_(makeChannel ? std::move(makeChannel) : MakeSerialChannel),
-      channel_(makeChannel_()) {}
+      channel_(makeChannel_()),
+      clock_(SteadyMilliseconds) {}
 
 bool TPollCycle::OpenPort(const std::function<void()>& beforeMessage) {
   if (!channel_) channel_ = makeChannel_();
@@ -57,8 +62,8 @@ std::string ModemCommandBytes(std::string_view command, bool appendCtrlZ) {
   return bytes;
 }
 
-bool TPollCycle::WriteCommand(std::string_view command) {
-  const std::string bytes = ModemCommandBytes(command, link_.AppendCtrlZ);
+bool TPollCycle::WriteCommand(std::string_view command, bool appendCtrlZ) {
+  const std::string bytes = ModemCommandBytes(command, appendCtrlZ);
   if (link_.PortOpen && channel_ && channel_->Write(bytes)) {
     station_.ModemSent(bytes);
     return true;
@@ -69,19 +74,20 @@ bool TPollCycle::WriteCommand(std::string_view command) {
   return false;
 }
 
-AnswerKind TPollCycle::ReadAnswer(bool windowEnds) {
-  link_.ModemAnswer.clear();
-  if (link_.PortOpen && channel_) link_.AnswerBuffer += channel_->ReadQueued();
-  if (link_.AnswerBuffer.empty()) return AnswerKind::None;
-  size_t length = CompleteAnswerLength(link_.AnswerBuffer, Listening(link_));
-  if (length == 0) {
-    if (!windowEnds) return AnswerKind::None;
-    length = link_.AnswerBuffer.size();
+TAnswerScan TPollCycle::ReadAnswer() {
+  std::string bytes;
+  if (link_.PortOpen && channel_) bytes = channel_->ReadQueued();
+  if (!bytes.empty()) {
+    link_.AnswerBuffer += bytes;
+    // The wait for an answer is measured from the last byte: a long answer
+    // arriving at line speed is never cut.
+    link_.LastHeardAt = Now();
+    if (link_.Command.kind != TModemCommandKind::None) link_.Command.activeAt = link_.LastHeardAt;
   }
-  link_.ModemAnswer = link_.AnswerBuffer.substr(0, length);
-  link_.AnswerBuffer.erase(0, length);
-  station_.ModemRead(link_.ModemAnswer);
-  return ClassifyAnswer(link_.ModemAnswer);
+  TAnswerScan scan = ScanGathered(link_.AnswerBuffer, Awaiting());
+  for (const std::string& line : scan.unsolicited) station_.ModemRead(line);
+  if (scan.answer) station_.ModemRead(*scan.answer);
+  return scan;
 }
 
 void TPollCycle::ClosePort() {

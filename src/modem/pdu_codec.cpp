@@ -1,5 +1,6 @@
 #include "modem/pdu_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -199,29 +200,100 @@ int TpduLength(std::string_view text, std::string_view defaultPhone) {
   return static_cast<int>(8 + (defaultPhone.size() + 1) / 2 + 2 * text.size());
 }
 
-std::string BuildSubmitPdu(std::string_view text, std::string_view smscNumber,
-                           std::string_view defaultPhone) {
+namespace {
+
+bool IsDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// SMS-SUBMIT with a relative validity period, message reference left to the
+// modem, international destination, UCS2, validity A8 (two days); `header`
+// is the user-data header of a part, empty for a whole message.
+std::string SubmitUnit(std::string_view text, std::string_view smscNumber, std::string_view phone,
+                       const std::string& header) {
   std::string pdu;
   if (smscNumber.empty()) {
     pdu = "00";  // the modem takes the centre stored on the SIM
   } else {
-    pdu = Hex(static_cast<uint32_t>(1 + (smscNumber.size() + 1) / 2), 2) + "91" +
-          SwapSemiOctets(smscNumber);
+    pdu = Hex(static_cast<uint32_t>(1 + (smscNumber.size() + 1) / 2), 2) + "91" + SwapSemiOctets(smscNumber);
   }
-  // SMS-SUBMIT with a relative validity period, message reference left to the
-  // modem, international destination, UCS2, validity A8 (two days).
-  pdu += "1100";
-  pdu += Hex(static_cast<uint32_t>(defaultPhone.size()), 2);
+  pdu += header.empty() ? "11" : "51";  // 0x40: the user data starts with a header
+  pdu += "00";
+  pdu += Hex(static_cast<uint32_t>(phone.size()), 2);
   pdu += "91";
-  pdu += SwapSemiOctets(defaultPhone);
+  pdu += SwapSemiOctets(phone);
   pdu += "0008A8";
-  pdu += EncodeUcs2(text);
+  const std::string units = EncodeUcs2(text).substr(2);
+  pdu += Hex(static_cast<uint32_t>(header.size() / 2 + units.size() / 2), 2);
+  pdu += header;
+  pdu += units;
   return pdu;
 }
 
-std::string DecodeListedMessage(std::string_view entry) {
+// The concatenation element of a user-data header (8- or 16-bit reference).
+std::optional<TConcatenation> ConcatenationOf(std::string_view header) {
+  size_t at = 0;
+  const auto octet = [header](size_t i) { return static_cast<int>(HexValue(Slice(header, 2 * i, 2), 0)); };
+  const size_t octets = header.size() / 2;
+  while (at + 2 <= octets) {
+    const int id = octet(at), length = octet(at + 1);
+    const size_t data = at + 2;
+    if (data + static_cast<size_t>(length) > octets) break;
+    if (id == 0x00 && length == 3) return TConcatenation{octet(data), octet(data + 1), octet(data + 2)};
+    if (id == 0x08 && length == 4) {
+      return TConcatenation{octet(data) * 256 + octet(data + 1), octet(data + 2), octet(data + 3)};
+    }
+    at = data + static_cast<size_t>(length);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string BuildSubmitPdu(std::string_view text, std::string_view smscNumber,
+                           std::string_view defaultPhone) {
+  return SubmitUnit(text, smscNumber, defaultPhone, {});
+}
+
+TSubmitMessage BuildSubmitMessage(std::string_view text, std::string_view smscNumber, std::string_view phone,
+                                  uint8_t reference) {
+  TSubmitMessage message;
+  if (phone.empty()) {
+    message.error = "no destination number";
+  } else if (!IsDigits(phone) || phone.size() > kMaxAddressDigits) {
+    message.error = "the destination number is not 1 to 20 digits";
+  } else if (!IsDigits(smscNumber) || smscNumber.size() > kMaxAddressDigits) {
+    message.error = "the service-centre number is not up to 20 digits";
+  } else if (text.empty()) {
+    message.error = "the text is empty";
+  }
+  if (!message.error.empty()) return message;
+
+  const auto part = [&](std::string_view piece, const std::string& header) {
+    TSubmitPart made;
+    made.pdu = SubmitUnit(piece, smscNumber, phone, header);
+    made.tpduLength = static_cast<int>(made.pdu.size() / 2 - 1 - HexValue(made.pdu.substr(0, 2), 0));
+    return made;
+  };
+  if (text.size() <= kUcs2MessageChars) {
+    message.parts.push_back(part(text, {}));
+    return message;
+  }
+  const size_t kept = std::min(text.size(), kUcs2PartChars * kMaxMessageParts);
+  message.droppedChars = text.size() - kept;
+  const size_t total = (kept + kUcs2PartChars - 1) / kUcs2PartChars;
+  for (size_t i = 0; i < total; ++i) {
+    const std::string header = "050003" + Hex(reference, 2) + Hex(static_cast<uint32_t>(total), 2) +
+                               Hex(static_cast<uint32_t>(i + 1), 2);
+    message.parts.push_back(part(text.substr(i * kUcs2PartChars, kUcs2PartChars), header));
+  }
+  return message;
+}
+
+std::string DecodeListedMessage(std::string_view entry) { return DecodeDeliverEntry(entry).text; }
+
+TDeliverMessage DecodeDeliverEntry(std::string_view entry) {
+  TDeliverMessage message;
   const auto line = PduLine(entry);
-  if (!line) return {};
+  if (!line) return message;
   // 1-based positions, as the fields are laid out in the PDU; a pair missing
   // from the line reads as 0.
   const auto field = [line](size_t pos) { return HexValue(Slice(*line, pos - 1, 2), 0); };
@@ -229,23 +301,36 @@ std::string DecodeListedMessage(std::string_view entry) {
   // Service centre, then the first TPDU octet, the sender (its length counts
   // digits), protocol identifier, coding scheme and the 7-octet time stamp.
   const size_t smscLength = field(1);
+  const bool hasHeader = (field(2 * smscLength + 3) & 0x40) != 0;
   const size_t senderDigits = field(2 * smscLength + 5);
   const size_t p = 2 * smscLength + 9 + 2 * ((senderDigits + 1) / 2);
+  message.sender = std::string(Slice(*line, 2 * smscLength + 4, p - 1 - (2 * smscLength + 4)));
   const uint32_t dcs = field(p + 2);
   const size_t udl = field(p + 18);
-  if (udl == 0) return {};
+  if (udl == 0) return message;
   const size_t dataStart = p + 19;  // 0-based index of position p+20
+  // The header's octets, its length octet included.
+  const size_t headerOctets = hasHeader ? 1 + field(p + 20) : 0;
+  if (hasHeader) message.part = ConcatenationOf(Slice(*line, dataStart + 2, 2 * (headerOctets - 1)));
 
   switch (AlphabetOf(dcs)) {
     case Alphabet::kUcs2:
-      return DecodeUcs2(Slice(*line, dataStart, 2 * udl));
-    case Alphabet::kEightBit:
-      return OctetsToBytes(Slice(*line, dataStart, 2 * udl));
+    case Alphabet::kEightBit: {
+      if (headerOctets >= udl) return message;
+      const std::string_view data = Slice(*line, dataStart + 2 * headerOctets, 2 * (udl - headerOctets));
+      message.text = AlphabetOf(dcs) == Alphabet::kUcs2 ? DecodeUcs2(data) : OctetsToBytes(data);
+      return message;
+    }
     case Alphabet::kGsm7:
       break;
   }
+  // The header fills whole septets (with fill bits); the text follows them.
+  const size_t headerSeptets = (headerOctets * 8 + 6) / 7;
+  if (headerSeptets >= udl) return message;
   const size_t octets = (udl * 7 + 7) / 8;
-  return GsmToCp1251(UnpackSeptets(Slice(*line, dataStart, 2 * octets), udl));
+  const std::string septets = UnpackSeptets(Slice(*line, dataStart, 2 * octets), udl);
+  message.text = GsmToCp1251(septets.substr(headerSeptets));
+  return message;
 }
 
 }  // namespace tarvok

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +14,14 @@ TStation::TStation(IHost& host, TStationSetup setup)
       mainThread_(std::this_thread::get_id()),
       modem_(*this, setup_.makeChannel) {
   if (!setup_.clock) setup_.clock = Now;
+  if (!setup_.monotonic) {
+    setup_.monotonic = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
+  }
+  modem_.SetClock(setup_.monotonic);
   if (!setup_.openPort) setup_.openPort = OpenPortBackendFromEnvironment;
   if (!setup_.makeTimer) {
     setup_.makeTimer = [](TRealTimer::ErrorHandler onError) -> std::unique_ptr<ITimer> {
@@ -25,7 +34,7 @@ TStation::TStation(IHost& host, TStationSetup setup)
   auto onTimerError = [this](const std::string& title, const std::string& text) {
     if (timerErrorPending_.exchange(true)) return;
     host_.Post([this, title, text] {
-      host_.ShowMessage(title, text);
+      ShowMessage(title, text);
       timerErrorPending_ = false;
     });
   };
@@ -64,6 +73,7 @@ void TStation::RunStartUp(const std::string& projectFile, bool autoRun) {
   prevStatus_ = 0;
   SetCaption("");
   projectFile_ = projectFile;
+  if (setup_.inheritedBase) port_.FBaseAddress = *setup_.inheritedBase;
   if (autoRun) {
     SetCaption(projectFile);
     runMode_ = "00";
@@ -107,6 +117,10 @@ void TStation::PortStartUp() {
   port_.StartUp();
 }
 
+void TStation::ShowMessage(const std::string& title, const std::string& text) {
+  if (auto shown = messageThrottle_.Pass(text, setup_.monotonic())) host_.ShowMessage(title, *shown);
+}
+
 void TStation::SetCaption(const std::string& caption) {
   view_.caption = caption;
   host_.CaptionChanged(caption);
@@ -148,8 +162,12 @@ std::string ResolveExeDir() {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
   };
-  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) return withSlash(home);
   std::error_code error;
+  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) {
+    // Absolute: the copies it starts run in it, and their file names with it.
+    fs::path absolute = fs::absolute(home, error);
+    return withSlash(error ? std::string(home) : absolute.lexically_normal().string());
+  }
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (!error && access(exe.parent_path().c_str(), W_OK) == 0) return withSlash(exe.parent_path());
   fs::path data;

@@ -2,7 +2,7 @@
 // The core station: everything the main window of the relay controller does,
 // without a window. It owns the timed program, the port registers and flag
 // words, the run state, the values of the window's settings controls, the
-// modem dialogue and the event ring; a front end (the Qt window, the headless
+// modem dialogue with its queues; a front end (the Qt window, the headless
 // loop, a test) implements IHost, forwards user actions to the operations
 // below and shows View().
 //
@@ -31,6 +31,7 @@
 #include "project/load_report.h"
 #include "project/project_reader.h"
 #include "station/host.h"
+#include "station/message_throttle.h"
 #include "station/step_hand_over.h"
 
 namespace tarvok {
@@ -58,6 +59,12 @@ struct TStationSetup {
   std::function<TDateTime()> clock;
   // Opens the modem's serial channel (default: the serial device of "COM"n).
   TPollCycle::ChannelFactory makeChannel;
+  // A monotonic clock in milliseconds for the modem's time-outs and the
+  // message throttle (default: the steady clock).
+  std::function<int64_t()> monotonic;
+  // The port address of the station that started this one (an unattended
+  // copy), used until a file names one.
+  std::optional<uint16_t> inheritedBase;
 };
 
 // Function keys as the key handler sees them (F1..F9).
@@ -229,7 +236,9 @@ class TStation : private IModemStation {
 
   // IModemStation: what the poll cycle reaches of the station.
   const std::string& LogLine() const override { return view_.logLine; }
-  void ShowMessage(const std::string& title, const std::string& text) override { host_.ShowMessage(title, text); }
+  // Messages that can repeat unattended (the modem, event files, the timer)
+  // go through the throttle.
+  void ShowMessage(const std::string& title, const std::string& text) override;
   void SetPollInterval(int milliseconds) override;
   void ShowReceivedText(const std::string& text) override { settings_.messageText = text; }
   void SetOutputs(std::optional<uint32_t> data, std::optional<uint32_t> control) override;
@@ -249,6 +258,7 @@ class TStation : private IModemStation {
   TStationSettings settings_;
   TStationView view_;
   TLoadReport lastLoad_;
+  TMessageThrottle messageThrottle_;
 
   std::string runMode_;
   std::string projectFile_;
@@ -271,9 +281,10 @@ class TStation : private IModemStation {
   std::string portFailure_;
 };
 
-// The folder of "default.rtp", "Rdef.gsm" and the event files, with a
-// trailing '/': $TARVOK_HOME when set; else the executable's folder when it is
-// writable; else ${XDG_DATA_HOME:-~/.local/share}/tarvok/ (created).
+// The folder of "default.rtp", "Rdef.gsm" and the event files, absolute,
+// with a trailing '/': $TARVOK_HOME when set; else the executable's folder
+// when it is writable; else ${XDG_DATA_HOME:-~/.local/share}/tarvok/
+// (created).
 std::string ResolveExeDir();
 
 }  // namespace tarvok

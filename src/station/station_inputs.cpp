@@ -38,12 +38,8 @@ void TStation::HandleInputEvent() {
     gsmFile = ExeDir() + EventSettingsName(off, false);
   }
 
-  TModemLink& link = Link();
-  if (link.ModemReady) {
-    link.EventRing[link.EventRingIndex] = {gsmFile, programFile};
-    link.EventRingIndex = static_cast<uint8_t>((link.EventRingIndex + 1) % link.EventRing.size());
-  }
-
+  // The event's files act here, once, whether or not the modem is ready: a
+  // message they hand over waits in the dialogue's queue.
   std::error_code error;
   if (!gsmFile.empty() && std::filesystem::exists(gsmFile, error)) {
     LoadEventSettings(gsmFile);
@@ -56,6 +52,8 @@ void TStation::HandleInputEvent() {
 
 void TStation::SendMessage() {
   TModemLink& link = Link();
+  // What was handed over before goes into the dialogue's queues first.
+  if (pollInterval_ > 0) modem_.TakeHandOvers();
   if (link.CallPhone.empty() || link.SmscNumber.empty()) {
     // Settings only: pressing Start must not wipe the timed program.
     if (!link.ModemReady) LoadEventSettings(ExeDir() + "Rdef.gsm");
@@ -71,8 +69,6 @@ void TStation::SendMessage() {
     link.PendingSms = settings_.messageText;
   }
   SetPollInterval(500);
-  link.AwaitingReply = false;
-  link.TickCount = 0;
   SetLogLine("Send: " + settings_.messageText);
 }
 

@@ -18,9 +18,9 @@ std::optional<TParsedProject> TStation::ReadForLoad(const std::string& fileName)
   lastLoad_.status = read.status;
   lastLoad_.error = read.error;
   if (read.status == TLoadReport::Status::kUnreadable) {
-    host_.ShowMessage("Error", "Unable to read " + PathText(fileName) + ": " + read.error);
+    ShowMessage("Error", "Unable to read " + PathText(fileName) + ": " + read.error);
   } else if (read.status == TLoadReport::Status::kRefused) {
-    host_.ShowMessage("Error", "Unable to load " + PathText(fileName) + ": " + read.error);
+    ShowMessage("Error", "Unable to load " + PathText(fileName) + ": " + read.error);
   }
   if (read.status != TLoadReport::Status::kLoaded) return std::nullopt;
   lastLoad_.warnings = read.parsed.warnings;
@@ -84,7 +84,9 @@ void TStation::ApplyLines(const TParsedProject& parsed, bool withSteps) {
     } else if (const auto* action = std::get_if<TActionLine>(&line.value)) {
       if (action->call != settings_.call) SetCall(action->call);
       if (action->callPhone) link.CallPhone = *action->callPhone;
-      link.AwaitingReply = false;
+      // What an earlier file or event handed over goes into the dialogue's
+      // queues first, so that nothing is overwritten.
+      if (pollInterval_ > 0) modem_.TakeHandOvers();
       if (link.ModemReady) link.PendingCommand = "ATD +" + link.DefaultPhone + ";";
       settings_.phoneText = action->phoneField;
       if (settings_.call) {

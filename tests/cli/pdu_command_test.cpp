@@ -74,6 +74,49 @@ TEST(PduCommandTest, EncodeRefusesWhatItCannotSend) {
   }
 }
 
+// Numbers past 20 digits and empty texts cannot be sent: a clear error and
+// exit 1, nothing on standard output.
+TEST(PduCommandTest, EncodeRefusesWhatCannotBeSent) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"encode", "--to", std::string(21, '1'), "text"},
+       "tarvokctl pdu: cannot be sent: the destination number is not 1 to 20 digits\n"},
+      {{"encode", "--to", "12345", ""}, "tarvokctl pdu: cannot be sent: the text is empty\n"},
+  };
+  for (const auto& c : cases) {
+    const PduRun run = Pdu(c.args);
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+  }
+}
+
+// A text longer than one message: the lines and lengths of its parts.
+TEST(PduCommandTest, EncodeSplitsALongText) {
+  const std::string text(150, 'x');
+  const PduRun run = Pdu({"encode", "--smsc", "", "--to", "12345678901", text});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u);
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    std::string error;
+    const auto pdu = test::ParseSubmitPdu(lines[i], &error);
+    ASSERT_TRUE(pdu) << error;
+    EXPECT_EQ(pdu->total, 3);
+    EXPECT_EQ(lines[i + 1], std::to_string(pdu->tpduLength));
+    joined += pdu->text;
+  }
+  EXPECT_EQ(joined, text);
+  const PduRun tooLong = Pdu({"encode", "--to", "12345678901", std::string(410, 'x')});
+  EXPECT_EQ(tooLong.status, 0);
+  EXPECT_EQ(Lines(tooLong.out).size(), 12u);
+  EXPECT_EQ(tooLong.err, "tarvokctl pdu: too long for 6 parts: the last 8 characters are left out\n");
+}
+
 TEST(PduCommandTest, DecodeListingPrintsEachReceivedMessage) {
   const std::string listing =
       test::Listing({test::ListingEntry(1, 0, "Qel+d$FF"), test::ListingEntry(3, 1, "\xCF\xF0\xE8\r\n\"ok\"", true),

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/headless_fixture.h"
@@ -200,6 +200,64 @@ TEST_F(ServeCommand, ModemCommandSwitchesTheOutputsAndAnInputEventSendsAMessage)
   ASSERT_FALSE(inputs.empty());
   EXPECT_EQ(inputs.back().Int("on"), 16);
   EXPECT_EQ(events.back().event, "exit");
+}
+
+// With a relative home folder, a remote "R0001" command starts its program:
+// the copy finds the file, drives the station's port (its file names no
+// address), and prints JSON like the station, every line of it.
+TEST_F(ServeCommand, RemoteProgramRunsFromARelativeHomeOnTheStationsPort) {
+  FakeModem modem;
+  ASSERT_TRUE(modem.Ok());
+  modem.Store("Qel+R0001");
+  Port({"write", "--data", "0"});
+  Home("default.rtp", "P00ff#| 378\r\nCfabf#| 1\r\n");
+  Home("R0001.rtp", "SH00f#| 0.000000000 0.000000000 00005A 0 0\r\n");
+  const std::vector<std::string> env = ChildEnvironment(
+      {"TARVOK_PORT=sim:" + port_, "TARVOK_HOME=home", "TARVOK_COM1=" + modem.DevicePath()}, "TARVOK_");
+  auto serve = StartTarvokctl({"serve", "--modem", "--json"}, env, std::nullopt, folder_.Dir());
+
+  std::vector<std::string> lines;
+  ASSERT_TRUE(serve->LineWhere(EventIs("exit", true), &lines)) << serve->Err();  // the copy's
+  serve->Signal(SIGTERM);
+  EXPECT_EQ(serve->Wait(), 0) << serve->Err();
+  for (const std::string& line : serve->RestLines()) lines.push_back(line);
+  const std::vector<EventLine> events = ReadEvents(lines, true);
+  ASSERT_EQ(events.size(), lines.size()) << "a line that is no JSON event";
+
+  const std::vector<EventLine> opened = OfKind(events, "open");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Text("file"), "R0001.rtp");
+  EXPECT_EQ(opened[0].Text("folder"), home_);
+  EXPECT_EQ(opened[0].Bool("started"), true);
+  const std::vector<EventLine> steps = OfKind(events, "step");
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].Int("pattern"), 0x5A);
+  bool copyWroteTheStationsPort = false;
+  for (const EventLine& e : OfKind(events, "port")) {
+    copyWroteTheStationsPort = copyWroteTheStationsPort || (e.Int("address") == 0x378 && e.Int("value") == 0x5A);
+    EXPECT_NE(e.Int("address"), 0) << "a copy wrote port address 0";
+  }
+  EXPECT_TRUE(copyWroteTheStationsPort);
+  EXPECT_EQ(ShownRegisters(), Registers(0x5A, 0, 0));
+}
+
+// A modem that is not there fails to open five times a second; the message
+// is printed once, not ten times a second.
+TEST_F(ServeCommand, AMissingModemIsReportedOnce) {
+  Home("default.rtp", "P00ff#| 378\r\nCfabf#| 1\r\n");
+  auto serve = Start({"serve", "--modem"}, {"TARVOK_COM1=" + folder_.Dir() + "no-such-modem"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  serve->Signal(SIGTERM);
+  EXPECT_EQ(serve->Wait(), 0);
+  size_t printed = 0;
+  for (const std::string& line : serve->RestLines()) printed += line.find("Unable to open COM1") != std::string::npos;
+  const std::string err = serve->Err();
+  size_t onStderr = 0;
+  for (size_t at = err.find("Unable to open COM1"); at != std::string::npos; at = err.find("Unable to open COM1", at + 1)) {
+    ++onStderr;
+  }
+  EXPECT_EQ(onStderr, 1u) << err;
+  EXPECT_LE(printed, 2u);  // the message, and the log line that says why
 }
 
 TEST_F(ServeCommand, BadUsageExitsTwo) {

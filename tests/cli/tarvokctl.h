@@ -15,12 +15,13 @@
 namespace tarvok::test {
 
 // Starts `tarvokctl ARGS...` with `env` ("NAME=VALUE") and, when given,
-// `input` on its standard input.
+// `input` on its standard input, in `folder` when given.
 inline std::unique_ptr<ChildProcess> StartTarvokctl(std::vector<std::string> args,
                                                     std::vector<std::string> env = ChildEnvironment({}),
-                                                    std::optional<std::string> input = std::nullopt) {
+                                                    std::optional<std::string> input = std::nullopt,
+                                                    const std::string& folder = {}) {
   args.insert(args.begin(), TARVOKCTL_PATH);
-  auto child = std::make_unique<ChildProcess>(std::move(args), std::move(env), std::move(input));
+  auto child = std::make_unique<ChildProcess>(std::move(args), std::move(env), std::move(input), folder);
   EXPECT_TRUE(child->Started()) << "cannot start " << TARVOKCTL_PATH;
   return child;
 }

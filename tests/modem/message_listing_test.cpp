@@ -13,20 +13,33 @@ namespace {
 using test::Listing;
 using test::ListingEntry;
 
+// What the tests compare: place, status and text.
+struct Seen {
+  int place = 0, status = 0;
+  std::string text;
+  bool operator==(const Seen&) const = default;
+  friend void PrintTo(const Seen& s, std::ostream* os) { *os << s.place << "," << s.status << ":" << s.text; }
+};
+std::vector<Seen> Read(std::string_view listing) {
+  std::vector<Seen> seen;
+  for (const TListedMessage& m : ReadMessageListing(listing)) seen.push_back({m.place, m.status, m.text});
+  return seen;
+}
+
 TEST(MessageListingTest, ReadsReceivedMessagesAtAnyPlace) {
   const std::string listing = Listing({ListingEntry(1, 0, "first"), ListingEntry(3, 1, "\xCF\xF0\xE8", true),
                                        ListingEntry(4, 2, "outgoing"), ListingEntry(5, 0, "Qel+d$FF")});
-  const std::vector<TListedMessage> expected = {
+  const std::vector<Seen> expected = {
       {1, 0, "first"}, {3, 1, "\xCF\xF0\xE8"}, {5, 0, "Qel+d$FF"}};
-  EXPECT_EQ(ReadMessageListing(listing), expected);
+  EXPECT_EQ(Read(listing), expected);
 }
 
 TEST(MessageListingTest, EntriesThatDidNotArriveWholeAreLeftOut) {
   const std::string first = ListingEntry(1, 0, "one"), second = ListingEntry(2, 1, "two");
-  const std::vector<TListedMessage> one = {{1, 0, "one"}};
+  const std::vector<Seen> one = {{1, 0, "one"}};
   struct Case {
     std::string listing;
-    std::vector<TListedMessage> messages;
+    std::vector<Seen> messages;
   };
   const Case cases[] = {
       {first + second.substr(0, second.size() - 4), one},  // cut in the PDU line
@@ -37,16 +50,35 @@ TEST(MessageListingTest, EntriesThatDidNotArriveWholeAreLeftOut) {
       {"\r\nOK\r\n", {}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadMessageListing(c.listing), c.messages) << c.listing;
+  for (const auto& c : cases) EXPECT_EQ(Read(c.listing), c.messages) << c.listing;
 }
 
 TEST(MessageListingTest, AlphaFieldAndMalformedHeaders) {
   const std::string pdu = test::BuildDeliverPdu("hi", "79161234567", false);
-  const std::vector<TListedMessage> hi = {{7, 0, "hi"}};
-  EXPECT_EQ(ReadMessageListing("\r\n+CMGL: 7,0,\"\",20\r\n" + pdu + "\r\n\r\nOK\r\n"), hi);
-  EXPECT_EQ(ReadMessageListing("\r\n+CMGL: 7,\"REC UNREAD\",\"+7916\",,\"24/01/01\"\r\nhi\r\n\r\nOK\r\n"),
-            std::vector<TListedMessage>{});
-  EXPECT_EQ(ReadMessageListing("\r\n+CMGL: x,0,,20\r\n" + pdu + "\r\n"), std::vector<TListedMessage>{});
+  const std::vector<Seen> hi = {{7, 0, "hi"}};
+  EXPECT_EQ(Read("\r\n+CMGL: 7,0,\"\",20\r\n" + pdu + "\r\n\r\nOK\r\n"), hi);
+  EXPECT_EQ(Read("\r\n+CMGL: 7,\"REC UNREAD\",\"+7916\",,\"24/01/01\"\r\nhi\r\n\r\nOK\r\n"),
+            std::vector<Seen>{});
+  EXPECT_EQ(Read("\r\n+CMGL: x,0,,20\r\n" + pdu + "\r\n"), std::vector<Seen>{});
+}
+
+TEST(MessageListingTest, PartsOfAConcatenatedMessage) {
+  const auto parts = test::BuildConcatenatedDeliverPdus("\xCF\xF0\xE8\xE2\xE5\xF2 world", "79161234567", true, 200, 5);
+  ASSERT_EQ(parts.size(), 3u);
+  std::string listing;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    listing += "\r\n+CMGL: " + std::to_string(i + 1) + ",0,," + std::to_string(test::TpduOctets(parts[i])) +
+               "\r\n" + parts[i];
+  }
+  const auto messages = ReadMessageListing(listing + "\r\n\r\nOK\r\n");
+  ASSERT_EQ(messages.size(), 3u);
+  const std::string texts[] = {"\xCF\xF0\xE8\xE2\xE5", "\xF2 wor", "ld"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(messages[i].text, texts[i]);
+    EXPECT_EQ(messages[i].pdu, parts[i]);
+    EXPECT_EQ(messages[i].sender, messages[0].sender);
+    EXPECT_EQ(messages[i].part, (TConcatenation{200, 3, static_cast<int>(i + 1)}));
+  }
 }
 
 TEST(RemoteCommandTest, Commands) {

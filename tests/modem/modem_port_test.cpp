@@ -119,35 +119,61 @@ TEST_F(ModemPortTest, FailedWriteShowsTheNumberAndFallsBackToComOne) {
 TEST_F(ModemPortTest, ReadingGathersPiecesUntilTheAnswerIsComplete) {
   ASSERT_TRUE(station_->Modem().OpenPort());
   TModemLink& link = station_->Link();
-  link.PendingCommand = "AT+CSCA?";
+  link.Command.kind = TModemCommandKind::Centre;
   channel_->pieces = {"\r\n+CSCA: \"+79", "169989100\",145\r\n", "\r\nOK\r\n\r\nRI", "NG\r\n"};
-  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
-  EXPECT_EQ(link.ModemAnswer, "");
-  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
-  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::Ok);
-  EXPECT_EQ(link.ModemAnswer, "\r\n+CSCA: \"+79169989100\",145\r\n\r\nOK\r\n\r\n");
-  EXPECT_EQ(host_.modemRead, std::vector<std::string>{link.ModemAnswer});
-  // The rest belongs to the next answer; the read window's end takes it as
-  // it is.
-  link.PendingCommand = "AT+CMGL=4";
-  EXPECT_EQ(station_->Modem().ReadAnswer(false), AnswerKind::None);
-  EXPECT_EQ(station_->Modem().ReadAnswer(true), AnswerKind::Data);
-  EXPECT_EQ(link.ModemAnswer, "RING\r\n");
-  EXPECT_EQ(station_->Modem().ReadAnswer(true), AnswerKind::None);
+  EXPECT_FALSE(station_->Modem().ReadAnswer().answer);
+  EXPECT_FALSE(station_->Modem().ReadAnswer().answer);
+  const TAnswerScan complete = station_->Modem().ReadAnswer();
+  ASSERT_TRUE(complete.answer);
+  EXPECT_EQ(*complete.answer, "\r\n+CSCA: \"+79169989100\",145\r\n\r\nOK\r\n\r\n");
+  EXPECT_EQ(host_.modemRead, std::vector<std::string>{*complete.answer});
+  // The rest is the modem's own line, taken once it is whole.
+  link.Command = {};
+  const TAnswerScan ring = station_->Modem().ReadAnswer();
+  EXPECT_FALSE(ring.answer);
+  EXPECT_EQ(ring.unsolicited, std::vector<std::string>{"RING"});
+  EXPECT_EQ(link.AnswerBuffer, "");
 }
 
 TEST_F(ModemPortTest, ClosingDropsWhatWasGathered) {
   ASSERT_TRUE(station_->Modem().OpenPort());
   channel_->pieces = {"\r\n+CSCA: \"+79"};
-  station_->Link().PendingCommand = "AT+CSCA?";
-  station_->Modem().ReadAnswer(false);
+  station_->Link().Command.kind = TModemCommandKind::Centre;
+  station_->Modem().ReadAnswer();
   station_->Modem().ClosePort();
   EXPECT_EQ(channel_->closes, 1);
   EXPECT_FALSE(station_->Link().PortOpen);
   ASSERT_TRUE(station_->Modem().OpenPort());
   channel_->pieces = {"\r\nOK\r\n"};
-  station_->Modem().ReadAnswer(false);
-  EXPECT_EQ(station_->Link().ModemAnswer, "\r\nOK\r\n");
+  const TAnswerScan scan = station_->Modem().ReadAnswer();
+  ASSERT_TRUE(scan.answer);
+  EXPECT_EQ(*scan.answer, "\r\nOK\r\n");
+}
+
+// A modem that cannot be opened fails five times a second; the message is
+// shown once, then at most once a minute with the count of those held back.
+TEST_F(ModemPortTest, RepeatedFailureIsShownOnceAMinute) {
+  int64_t now = 0;
+  TStationSetup setup;
+  setup.exeDir = home_.Dir();
+  setup.makeTimer = [](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> {
+    return std::make_unique<ManualTimer>();
+  };
+  setup.openPort = [] { return PortOpenResult{nullptr, "none"}; };
+  setup.monotonic = [&now] { return now; };
+  setup.makeChannel = []() -> std::unique_ptr<ISerialChannel> {
+    auto channel = std::make_unique<ScriptedChannel>();
+    channel->openResults = std::deque<bool>(1000, false);
+    return channel;
+  };
+  RecordingHost host;
+  TStation station(host, std::move(setup));
+  station.Link().ComPortNumber = 1;
+  for (int tick = 0; tick < 700; ++tick) now += station.PollTick();  // 140 s at 200 ms
+  std::vector<std::string> texts;
+  for (const auto& m : host.messages) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Unable to open COM1", "Unable to open COM1 (299 more times)",
+                                             "Unable to open COM1 (299 more times)"}));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sms_pdu.h"
+
 namespace tarvok {
 namespace {
 
@@ -243,6 +245,79 @@ TEST(PduCodecTest, UserDataCutShort) {
   // Missing 7-bit octets read as 0: "x", then septets 01 (£) and 00 (@).
   EXPECT_EQ(DecodeListedMessage(Entry("00", "03F8")), "x?@");
   EXPECT_EQ(DecodeListedMessage(Entry("00", "05")), "@@@@@");
+}
+
+// What cannot be sent is refused; what fits one message is one unit; a
+// longer text is a concatenated message of up to six parts, each a unit the
+// network takes (at most 140 octets of user data), the rest cut off.
+TEST(PduCodecTest, SubmitMessagesAreRefusedOrSplit) {
+  const std::string twenty(20, '7');
+  struct Case {
+    std::string text, phone, smsc;
+    std::string error;
+    size_t parts, dropped;
+  };
+  const Case cases[] = {
+      {"Ab", "12345678901", "79169989100", "", 1, 0},
+      {std::string(70, 'x'), "12345678901", "", "", 1, 0},
+      {std::string(71, 'x'), "12345678901", "", "", 2, 0},
+      {std::string(128, 'x'), twenty, "79169989100", "", 2, 0},
+      {std::string(402, 'x'), "12345678901", "", "", 6, 0},
+      {std::string(403, 'x'), "12345678901", "", "", 6, 1},
+      {"Ab", "", "79169989100", "no destination number", 0, 0},
+      {"Ab", twenty + "1", "", "the destination number is not 1 to 20 digits", 0, 0},
+      {"Ab", "+12345", "", "the destination number is not 1 to 20 digits", 0, 0},
+      {"Ab", "12345", twenty + "1", "the service-centre number is not up to 20 digits", 0, 0},
+      {"", "12345678901", "", "the text is empty", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.text.size()) + " characters to " + c.phone);
+    const TSubmitMessage message = BuildSubmitMessage(c.text, c.smsc, c.phone, 0x2A);
+    EXPECT_EQ(message.error, c.error);
+    ASSERT_EQ(message.parts.size(), c.parts);
+    EXPECT_EQ(message.droppedChars, c.dropped);
+    std::string joined;
+    for (size_t i = 0; i < message.parts.size(); ++i) {
+      std::string error;
+      const auto pdu = test::ParseSubmitPdu(message.parts[i].pdu, &error);
+      ASSERT_TRUE(pdu) << error << " in " << message.parts[i].pdu;
+      EXPECT_EQ(static_cast<size_t>(message.parts[i].tpduLength), pdu->tpduLength);
+      EXPECT_EQ(pdu->destination, c.phone);
+      EXPECT_EQ(pdu->smsc, c.smsc);
+      if (c.parts > 1) {
+        EXPECT_EQ(pdu->reference, 0x2A);
+        EXPECT_EQ(pdu->total, static_cast<int>(c.parts));
+        EXPECT_EQ(pdu->sequence, static_cast<int>(i + 1));
+      }
+      joined += pdu->text;
+    }
+    if (c.error.empty()) {
+      EXPECT_EQ(joined, c.text.substr(0, c.text.size() - c.dropped));
+    }
+  }
+  // One that fits is the unit BuildSubmitPdu makes.
+  EXPECT_EQ(BuildSubmitMessage("Ab", "98765432109", "12345678901", 0).parts[0].pdu,
+            BuildSubmitPdu("Ab", "98765432109", "12345678901"));
+}
+
+// A user-data header is skipped, and a concatenation element read (the
+// 7-bit form is read by the poll cycle's tests of concatenated messages).
+TEST(PduCodecTest, UserDataHeaderIsSkipped) {
+  const std::string header = "050003" "2A" "03" "02";
+  // UCS2: the header's octets count in the length.
+  const std::string ucs2 = Entry("08", Hex2(6 + 4) + header + "00410062");
+  // The first octet after the centre: SMS-DELIVER with a user-data header.
+  const auto withHeader = [](std::string entry) {
+    entry.replace(entry.find("\r\n") + 2 + 16, 2, "44");
+    return entry;
+  };
+  const TDeliverMessage a = DecodeDeliverEntry(withHeader(ucs2));
+  EXPECT_EQ(a.text, "Ab");
+  EXPECT_EQ(a.part, (TConcatenation{0x2A, 3, 2}));
+  EXPECT_EQ(a.sender, kSender);
+  EXPECT_EQ(DecodeListedMessage(withHeader(ucs2)), "Ab");
+  // Without the header flag the same octets are text, as before.
+  EXPECT_FALSE(DecodeDeliverEntry(ucs2).part);
 }
 
 }  // namespace

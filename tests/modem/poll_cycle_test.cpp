@@ -1,7 +1,9 @@
 // The modem poll cycle against a scripted modem: the course of the
-// dialogue, errors, silence, calls, sending and the input events' slots.
+// dialogue, errors, silence, calls and sending.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "modem/poll_fixture.h"
 
@@ -18,31 +20,32 @@ TEST_F(PollCycleTest, UsualCourseWithAnEchoingModem) {
   EXPECT_NE(S().View().logLine.find("\rOpen port."), std::string::npos);
 
   struct Exchange {
-    std::string written, answer, state;
+    std::string written, answer;
   };
   const Exchange course[] = {
-      {"ATE0\r\n", "ATE0\r\r\nOK\r\n", "1"},
-      {"AT+CSCA?\r\n", kSmscAnswer, "4"},
-      {"AT+CMGL=4\r\n", kOk, "3"},
+      {"ATE0\r\n", "ATE0\r\r\nOK\r\n"},
+      {kNotify, kOk},
+      {"AT+CSCA?\r\n", kSmscAnswer},
+      {"AT+CMGL=4\r\n", kOk},
   };
   for (const auto& e : course) {
     SCOPED_TRACE(e.written);
     ASSERT_EQ(NextWrite(), e.written);
     EXPECT_EQ(S().View().logLine, "Send: " + e.written.substr(0, e.written.size() - 2));
-    EXPECT_TRUE(Link().AwaitingReply);
+    EXPECT_TRUE(Waiting());
     Answer({e.answer});
-    EXPECT_EQ(Link().PendingCommand, e.state);
   }
   EXPECT_EQ(Link().SmscNumber, "79169989100");
   EXPECT_TRUE(Link().ModemReady);
+  EXPECT_TRUE(Listening());
   EXPECT_EQ(S().View().modemButtonText, "Send");
   EXPECT_EQ(S().View().caption, "Port Reading.");
   EXPECT_EQ(h_.host.modemRead.front(), "ATE0\r\r\nOK\r\n");
   EXPECT_EQ(h_.host.modemSent.front(), "ATE0\r\n");
 
-  // Listening: nothing more goes out, and timeouts keep it listening.
+  // Listening: nothing more goes out for a while.
   EXPECT_EQ(NextWrite(80), "");
-  EXPECT_EQ(Link().PendingCommand, "3");
+  EXPECT_TRUE(Listening());
   EXPECT_EQ(Channel().closes, 0);
 }
 
@@ -50,33 +53,27 @@ TEST_F(PollCycleTest, KnownServiceCentreSkipsItsQuestion) {
   Link().SmscNumber = "79169989100";
   ASSERT_EQ(NextWrite(), "ATE0\r\n");
   Answer({kOk});
+  ASSERT_EQ(NextWrite(), kNotify);
+  Answer({kOk});
   EXPECT_EQ(NextWrite(), "AT+CMGL=4\r\n");
 }
 
-TEST_F(PollCycleTest, SilenceRunsTheReadWindowThenTheRulesOnNothing) {
-  Tick();
+// A command without a final answer counts as failed and goes out again; a
+// few failures in a row and the port is closed, opened again, and the modem
+// set up anew.
+TEST_F(PollCycleTest, SilentModemIsReopenedAndSetUpAgain) {
+  const int64_t start = now_;
   ASSERT_EQ(NextWrite(), "ATE0\r\n");
-  std::vector<int> intervals;
-  for (int i = 0; i < 4; ++i) intervals.push_back(Tick());
-  // Three idle ticks waiting longer each time, then the answer stage runs on
-  // an empty answer and moves on as if the modem had answered.
-  EXPECT_EQ(intervals, (std::vector<int>{300, 500, 700, 100}));
-  EXPECT_EQ(Link().PendingCommand, "1");
-  EXPECT_EQ(S().View().logLine, " /End Read.");
-  // The indicator turned at positions 2, 4 and 6.
-  EXPECT_EQ(S().View().activityText, "MERIPSDFGHJQTA");
-
-  // The next command goes out although the window ran long, and the port
-  // stays open.
-  EXPECT_EQ(NextWrite(), "AT+CSCA?\r\n");
-  EXPECT_EQ(NextWrite(), "AT+CMGL=4\r\n");
-  EXPECT_EQ(Link().SmscNumber, "");
-  ASSERT_TRUE(TickUntilState("3"));
-  // Five silent windows later: still listening, nothing closed or written.
-  for (int i = 0; i < 60; ++i) Tick();
-  EXPECT_EQ(Link().PendingCommand, "3");
-  EXPECT_EQ(Channel().closes, 0);
-  EXPECT_EQ(Channel().written.size(), 3u);
+  ASSERT_TRUE(TickUntil([&] { return Channel().closes == 1; }));
+  const int64_t answer = S().Modem().Timings().answer;
+  EXPECT_GE(now_ - start, TPollCycle::kFailuresBeforeReopen * answer);
+  EXPECT_EQ(Channel().written, std::vector<std::string>(TPollCycle::kFailuresBeforeReopen, "ATE0\r\n"));
+  EXPECT_FALSE(Link().PortOpen);
+  EXPECT_EQ(S().View().logLine, "The modem does not answer: the port is opened again.");
+  SkipWrites();
+  EXPECT_EQ(Tick(), 250);  // opened again
+  EXPECT_EQ(Channel().opens.size(), 2u);
+  EXPECT_EQ(NextWrite(), "ATE0\r\n");
 }
 
 TEST_F(PollCycleTest, ErrorAnswersAreRetriedFourTimes) {
@@ -87,7 +84,7 @@ TEST_F(PollCycleTest, ErrorAnswersAreRetriedFourTimes) {
   };
   const Case cases[] = {
       {{error, error, error, error, kOk},
-       {"ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "AT+CSCA?\r\n"}},
+       {"ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", kNotify}},
       // The fifth error starts over: "ATE0" goes out at once.
       {{error, error, error, error, error},
        {"ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n", "ATE0\r\n"}},
@@ -105,27 +102,57 @@ TEST_F(PollCycleTest, ErrorAnswersAreRetriedFourTimes) {
   EXPECT_EQ(Link().ErrorCount, 0);
 }
 
+// The caller is compared as a whole number, a national form equal to the
+// international one.
 TEST_F(PollCycleTest, IncomingCallIsAnsweredOnlyFromCallPhone) {
   struct Case {
-    std::string callPhone, reply;
+    std::string callPhone, caller, reply;
   };
   const Case cases[] = {
-      {"79161234567", "ATA\r\n"},
-      {"", "AT+CHUP\r\n"},
-      {"79160000000", "AT+CHUP\r\n"},
+      {"79161234567", "+79161234567", "ATA\r\n"},
+      {"79161234567", "89161234567", "ATA\r\n"},
+      {"", "+79161234567", "AT+CHUP\r\n"},
+      {"79160000000", "+79161234567", "AT+CHUP\r\n"},
+      {"79990001122", "+3799900011229", "AT+CHUP\r\n"},  // holds the number, is not it
+      {"9161234567", "+79161234567", "AT+CHUP\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.callPhone);
+    SCOPED_TRACE(c.callPhone + " called by " + c.caller);
     Link().CallPhone = c.callPhone;
     if (!Link().ModemReady) StartUp();
-    ASSERT_EQ(Link().PendingCommand, "3");
+    ASSERT_TRUE(Listening());
     // "RING" is acted on as it arrives, even in two pieces.
     Answer({"\r\nRI", "NG\r\n"});
     ASSERT_EQ(NextWrite(), "AT+CLCC\r\n");
-    Answer({"\r\n+CLCC: 1,1,4,0,0,\"+79161234567\",145\r\n\r\nOK\r\n"});
+    Answer({"\r\n+CLCC: 1,1,4,0,0,\"" + c.caller + "\",145\r\n\r\nOK\r\n"});
     ASSERT_EQ(NextWrite(), c.reply);
     Answer({kOk});
-    EXPECT_EQ(Link().PendingCommand, "3");
+    EXPECT_TRUE(Listening());
+  }
+}
+
+TEST(SameTelephoneNumberTest, WholeNumbersOnly) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"79161234567", "+79161234567", true},
+      {"79161234567", "0079161234567", true},
+      {"79161234567", "89161234567", true},       // national form with trunk 8
+      {"441234567890", "01234567890", true},      // national form with trunk 0
+      {"+441234567890", "+44 1234-567890", true},
+      {"79990001122", "+3799900011229", false},   // merely holds it
+      {"79161234567", "9161234567", false},       // no trunk digit: not a number of its own
+      {"79161234567", "79161234568", false},
+      {"79161234567", "", false},
+      {"", "", false},
+      {"12345", "012345", false},                 // too short to tell
+      {"79161234567", "+79161234567;x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameTelephoneNumber(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameTelephoneNumber(c.b, c.a), c.same) << c.b << " / " << c.a;
   }
 }
 
@@ -144,7 +171,7 @@ class SendTest : public PollCycleTest {
     Link().DefaultPhone = kDefaultPhone;
     Link().CallPhone = kCallPhone;
     StartUp();
-    ASSERT_EQ(Link().PendingCommand, "3");
+    ASSERT_TRUE(Listening());
     S().Settings().messageText = "Ab";
     S().SendMessage();
     ASSERT_EQ(Link().PendingSms, "Ab");
@@ -173,25 +200,33 @@ class SendTest : public PollCycleTest {
 TEST_F(SendTest, SendThenDialDefaultPhoneThenCallPhoneOnSilence) {
   const std::string body = SendUpToTheBody();
   ExpectValidBody(body);
-  EXPECT_FALSE(Link().AppendCtrlZ);
   Answer({"\r\n+CMGS: 7\r\n\r\nOK\r\n"});
   EXPECT_EQ(Link().PendingSms, "");
-  EXPECT_EQ(Link().SmsInFlight, "");
+  EXPECT_TRUE(Link().Outbox.empty());
   ASSERT_EQ(NextWrite(), "ATD +12345678901;\r\n");
   Answer({kOk});
-  EXPECT_EQ(Link().PendingCommand, "5");
+  EXPECT_TRUE(Link().CallUp);
   // Nobody answers: the call still ringing is hung up before CallPhone is
   // dialled.
   ASSERT_EQ(NextWrite(), "AT+CHUP\r\n");
   Answer({kOk});
   EXPECT_EQ(NextWrite(), "ATD +79160000001;\r\n");
+  Answer({kOk});
+  // That call is held for a while, then hung up: calls end.
+  EXPECT_EQ(NextWrite(), "AT+CHUP\r\n");
+  Answer({kOk});
+  EXPECT_EQ(NextWrite(80), "");
+  EXPECT_TRUE(Listening());
 }
 
-TEST_F(SendTest, ConfirmationAfterTheReadWindow) {
+// The confirmation may take long; the wait for it is not a read window.
+TEST_F(SendTest, LateConfirmationIsStillTaken) {
   ExpectValidBody(SendUpToTheBody());
-  ASSERT_TRUE(TickUntilState("3"));
+  Wait(20000);
+  EXPECT_TRUE(Waiting());
   Answer({"\r\n+CMGS: 7\r\n\r\nOK\r\n"});
   EXPECT_EQ(NextWrite(), "ATD +12345678901;\r\n");
+  EXPECT_TRUE(Link().Outbox.empty());
 }
 
 TEST_F(SendTest, OutcomesOfTheCall) {
@@ -201,7 +236,8 @@ TEST_F(SendTest, OutcomesOfTheCall) {
   };
   const Case cases[] = {
       {"\r\nBUSY\r\n", {"AT+CHUP\r\n", "ATD +79160000001;\r\n"}},
-      {"\r\nNO CARRIER\r\n", {"ATE0\r\n"}},  // the call ended: start over
+      // The call ended: the storage is looked at again.
+      {"\r\nNO CARRIER\r\n", {"AT+CMGL=4\r\n"}},
   };
   ExpectValidBody(SendUpToTheBody());
   Answer({"\r\n+CMGS: 7\r\n\r\nOK\r\n"});
@@ -219,22 +255,19 @@ TEST_F(SendTest, OutcomesOfTheCall) {
   }
 }
 
+// Nothing is submitted to an empty number, and no call is placed to one.
 TEST_F(SendTest, EmptyPhonesAreNeverDialled) {
   Link().DefaultPhone.clear();
   Link().CallPhone.clear();
-  // The length counts no destination digits now.
-  EXPECT_EQ(NextWrite(), "AT+CMGS=12\r");
-  Answer({"\r\n> "});
-  NextWrite();
-  Answer({"\r\n+CMGS: 7\r\n\r\nOK\r\n"});
-  EXPECT_EQ(Link().PendingCommand, "3");
   EXPECT_EQ(NextWrite(60), "");
+  EXPECT_EQ(S().View().logLine, "Message not sent (no destination number): Ab");
+  EXPECT_TRUE(Link().Outbox.empty());
 
   // A call action of a settings file without a default phone.
   Link().PendingCommand = "ATD +;";
-  Link().AwaitingReply = false;
   EXPECT_EQ(NextWrite(60), "");
-  EXPECT_EQ(Link().PendingCommand, "3");
+  EXPECT_EQ(S().View().logLine, "No number to call.");
+  EXPECT_TRUE(Listening());
 }
 
 // A default phone whose digits happen to occur in the PDU line does not
@@ -251,36 +284,25 @@ TEST_F(SendTest, BodyGoesOutWhateverTheDefaultPhone) {
   Answer({"\r\n+CMGS: 7\r\n\r\nOK\r\n"});
   EXPECT_EQ(NextWrite(), "ATD +11;\r\n");
   Answer({kOk});
-  EXPECT_EQ(Link().PendingCommand, "5");
+  EXPECT_TRUE(Link().CallUp);
 }
 
-TEST_F(PollCycleTest, EventSlotsRunOnIdleTicks) {
-  const std::string gsm = h_.home.Write("Dfl51.gsm", "defd#| pw 12345678901\r\n");
-  Link().EventRing[1] = {gsm, "Hex51.rtp"};
-  Link().EventRing[3] = {"", "Hex20.rtp"};
-  Link().EventRing[0] = {"", "Hex10.rtp"};
-  Link().EventRing[7] = {"", "Hex70.rtp"};
-  Tick();
-  ASSERT_EQ(NextWrite(), "ATE0\r\n");
-  for (int i = 0; i < 3; ++i) Tick();  // idle ticks use slots 1, 3 and 5
-  EXPECT_EQ(Link().DefaultPhone, "12345678901");
-  const std::vector<ShellOpenCall> opened = {{"Hex51.rtp", S().ExeDir()}, {"Hex20.rtp", S().ExeDir()}};
-  EXPECT_EQ(h_.host.shellOpens, opened);
-  EXPECT_EQ(Link().EventRing[1].GsmFile, "");
-  EXPECT_EQ(Link().EventRing[3].ProgramFile, "");
-  EXPECT_EQ(Link().EventRing[0].ProgramFile, "Hex10.rtp");  // never reached by this rule
-  EXPECT_EQ(Link().EventRing[7].ProgramFile, "Hex70.rtp");
-}
-
-TEST_F(PollCycleTest, UnsendableCommandIsDroppedAfterSixteenTicks) {
+TEST_F(PollCycleTest, UnsendableCommandIsDroppedAtOnce) {
   StartUp();
   Link().PendingCommand = "hello";
-  Link().AwaitingReply = false;
-  Link().TickCount = 0;
-  for (int i = 0; i < 16; ++i) Tick();
-  EXPECT_EQ(Link().PendingCommand, "hello");
+  Tick();
   EXPECT_EQ(S().View().caption, "Unable to write command!");
-  EXPECT_EQ(NextWrite(), "ATE0\r\n");
+  EXPECT_EQ(Link().PendingCommand, "");
+  EXPECT_EQ(NextWrite(60), "");
+}
+
+// A user's command line ("Call" checked) goes out as it is.
+TEST_F(PollCycleTest, UsersCommandLineGoesOut) {
+  StartUp();
+  Link().PendingCommand = "AT+CSQ";
+  EXPECT_EQ(NextWrite(), "AT+CSQ\r\n");
+  Answer({"\r\n+CSQ: 20,0\r\n\r\nOK\r\n"});
+  EXPECT_TRUE(Listening());
 }
 
 }  // namespace

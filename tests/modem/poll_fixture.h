@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,12 +20,15 @@ namespace tarvok::test {
 inline constexpr uint16_t kBase = 0x378;
 inline constexpr char kSmscAnswer[] = "\r\n+CSCA: \"+79169989100\",145\r\n\r\nOK\r\n";
 inline constexpr char kOk[] = "\r\nOK\r\n";
+inline constexpr char kNotify[] = "AT+CNMI=2,1,0,0,0\r\n";
 
 class PollCycleTest : public ::testing::Test {
  protected:
   PollCycleTest() {
     S().Port().FBaseAddress = kBase;
     S().StartUp(std::nullopt);
+    // Time passes as the ticks ask for it, without waiting.
+    S().Modem().SetClock([this] { return now_; });
     Reset();
   }
 
@@ -33,6 +37,7 @@ class PollCycleTest : public ::testing::Test {
     auto channel = std::make_unique<ScriptedChannel>();
     channel_ = channel.get();
     S().Modem().SetChannel(std::move(channel));
+    seenWritten_ = seenFailed_ = 0;
     Link() = TModemLink{};
     Link().ComPortNumber = 3;
   }
@@ -40,18 +45,29 @@ class PollCycleTest : public ::testing::Test {
   TStation& S() { return *h_.station; }
   TModemLink& Link() { return S().Link(); }
   ScriptedChannel& Channel() { return *channel_; }
-  int Tick() { return S().PollTick(); }
+  int Tick() {
+    const int next = S().PollTick();
+    now_ += next;
+    return next;
+  }
+  // Lets `milliseconds` pass, ticking.
+  void Wait(int64_t milliseconds) {
+    const int64_t until = now_ + milliseconds;
+    while (now_ < until) Tick();
+  }
+  bool Listening() const { return h_.station->Modem().Listening(); }
+  bool Waiting() const { return h_.station->Link().Command.kind != TModemCommandKind::None; }
 
-  // Ticks until the station writes a line (or fails to); returns it, or ""
-  // when nothing was written within `maxTicks`.
-  std::string NextWrite(int maxTicks = 40) {
-    const size_t written = channel_->written.size(), failed = channel_->failedWrites.size();
-    for (int i = 0; i < maxTicks; ++i) {
+  // The next line the station wrote (or failed to write) since the last
+  // call, ticking until there is one; "" when nothing was written within
+  // `maxTicks`.
+  std::string NextWrite(int maxTicks = 400) {
+    for (int i = 0;; ++i) {
+      if (channel_->written.size() > seenWritten_) return channel_->written[seenWritten_++];
+      if (channel_->failedWrites.size() > seenFailed_) return channel_->failedWrites[seenFailed_++];
+      if (i == maxTicks) return "";
       Tick();
-      if (channel_->written.size() > written) return channel_->written.back();
-      if (channel_->failedWrites.size() > failed) return channel_->failedWrites.back();
     }
-    return "";
   }
 
   // The modem answers in `pieces`; ticks until all of them were read.
@@ -61,24 +77,34 @@ class PollCycleTest : public ::testing::Test {
     ASSERT_TRUE(channel_->pieces.empty()) << "the station stopped reading";
   }
 
-  // Runs the start of the dialogue with a well-behaved modem, up to the
-  // listening state "3" (or to the listing, when `listing` is given).
+  // Runs the start of the dialogue with a well-behaved modem, up to
+  // listening (or to the listing, when `listing` is given).
   void StartUp(const std::string& listing = kOk) {
     ASSERT_EQ(NextWrite(), "ATE0\r\n");
     Answer({"ATE0\r\r\nOK\r\n"});
-    ASSERT_EQ(NextWrite(), "AT+CSCA?\r\n");
-    Answer({kSmscAnswer});
+    ASSERT_EQ(NextWrite(), kNotify);
+    Answer({kOk});
+    if (Link().SmscNumber.empty()) {
+      ASSERT_EQ(NextWrite(), "AT+CSCA?\r\n");
+      Answer({kSmscAnswer});
+    }
     ASSERT_EQ(NextWrite(), "AT+CMGL=4\r\n");
     Answer({listing});
   }
 
-  // Ticks through silence until `state` is reached (at most `maxTicks`).
-  bool TickUntilState(const std::string& state, int maxTicks = 100) {
+  // Forgets the lines written so far: NextWrite returns only later ones.
+  void SkipWrites() {
+    seenWritten_ = channel_->written.size();
+    seenFailed_ = channel_->failedWrites.size();
+  }
+
+  // Ticks until `done` holds (at most `maxTicks`).
+  bool TickUntil(const std::function<bool()>& done, int maxTicks = 400) {
     for (int i = 0; i < maxTicks; ++i) {
-      if (Link().PendingCommand == state) return true;
+      if (done()) return true;
       Tick();
     }
-    return Link().PendingCommand == state;
+    return done();
   }
 
   std::vector<std::string> Messages() {
@@ -89,6 +115,8 @@ class PollCycleTest : public ::testing::Test {
 
   StationHarness h_;
   ScriptedChannel* channel_ = nullptr;
+  int64_t now_ = 1'000'000;
+  size_t seenWritten_ = 0, seenFailed_ = 0;
 };
 
 }  // namespace tarvok::test

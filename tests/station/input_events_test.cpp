@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_channel.h"
 #include "support/station_harness.h"
 
 namespace tarvok::test {
@@ -101,20 +102,40 @@ TEST(InputEventsTest, EventSettingsLeaveTheProgramAndThePreviousInputs) {
   EXPECT_FALSE(e.S().Program().FActive);
 }
 
-TEST(InputEventsTest, EventsQueueInTheRingOnceTheModemIsReady) {
-  EventStation e;
-  e.Inputs(0);
-  EXPECT_EQ(e.S().Link().EventRingIndex, 0) << "not ready: nothing queued";
-  EXPECT_EQ(e.S().Link().EventRing[0].ProgramFile, "");
-
-  e.S().Link().ModemReady = true;
-  for (uint8_t value = 1; value <= 9; ++value) e.Inputs(value % 2 ? 1 : 0);
-  EXPECT_EQ(e.S().Link().EventRingIndex, 1);
-  // Nine events: slots 0 to 7, then slot 0 again.
-  EXPECT_EQ(e.S().Link().EventRing[0].ProgramFile, "Hex11.rtp");
-  EXPECT_EQ(e.S().Link().EventRing[0].GsmFile, e.S().ExeDir() + "Dfl11.gsm");
-  EXPECT_EQ(e.S().Link().EventRing[1].ProgramFile, "Hex10.rtp");
-  EXPECT_EQ(e.S().Link().EventRing[1].GsmFile, e.S().ExeDir() + "Dfl10.gsm");
+// An event acts once: its settings file loads and its program opens at once,
+// and nothing of it runs again later. While the dialogue runs, each event's
+// message waits in the queue, first in, first out; before it runs, the last
+// one handed over is what the first press of Start sends.
+TEST(InputEventsTest, EachEventActsOnce) {
+  for (bool dialogue : {false, true}) {
+    SCOPED_TRACE(dialogue ? "dialogue running" : "dialogue not started");
+    EventStation e;
+    e.h.home.Write("Dfl11.gsm", "defd#| pw 79161112233\r\nSmcf#| 0 79160000001 ON\r\n");
+    e.h.home.Write("Dfl10.gsm", "defd#| pw 79161112233\r\nSmcf#| 0 79160000001 OFF\r\n");
+    e.S().Modem().SetChannel(std::make_unique<ScriptedChannel>());  // answers nothing
+    e.Inputs(0);
+    if (dialogue) {
+      e.S().Link().ModemReady = true;
+      e.S().PollTick();
+    }
+    for (int i = 1; i <= 9; ++i) {
+      e.Inputs(i % 2 ? 1 : 0);
+      if (dialogue) e.S().PollTick();
+    }
+    for (int i = 0; i < 50 && dialogue; ++i) e.S().PollTick();
+    ASSERT_EQ(e.h.host.shellOpens.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+      EXPECT_EQ(e.h.host.shellOpens[i].document, i % 2 ? "Hex10.rtp" : "Hex11.rtp");
+    }
+    if (dialogue) {
+      std::vector<std::string> queued;
+      for (const auto& m : e.S().Link().Outbox) queued.push_back(m.text);
+      EXPECT_EQ(queued, (std::vector<std::string>{"ON", "OFF", "ON", "OFF", "ON", "OFF", "ON", "OFF", "ON"}));
+    } else {
+      EXPECT_EQ(e.S().Link().PendingSms, "ON");
+      EXPECT_TRUE(e.S().Link().Outbox.empty());
+    }
+  }
 }
 
 TEST(ModemControlsTest, SendSms) {
@@ -138,8 +159,6 @@ TEST(ModemControlsTest, SendSms) {
     link.CallPhone = c.callPhone;
     link.SmscNumber = c.smsc;
     link.ModemReady = c.ready;
-    link.AwaitingReply = true;
-    link.TickCount = 5;
     e.S().Settings().call = c.call;
     e.S().Settings().messageText = "text";
     e.S().SendMessage();
@@ -147,9 +166,6 @@ TEST(ModemControlsTest, SendSms) {
     EXPECT_EQ(e.S().PollInterval(), 500);
     EXPECT_EQ(link.PendingSms, c.pendingSms);
     EXPECT_EQ(link.PendingCommand, c.pendingCommand);
-    const bool sent = c.label != "Noy # tel. SMSC!";
-    EXPECT_EQ(link.AwaitingReply, !sent);
-    EXPECT_EQ(link.TickCount, sent ? 0 : 5);
     // Without both numbers, and while the link is not ready, Rdef.gsm is
     // read, as settings only.
     const bool loaded = (c.callPhone.empty() || c.smsc.empty()) && !c.ready;

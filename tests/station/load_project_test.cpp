@@ -175,15 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ComLow8Bits", "Cfabf#| 103\r\n", nullptr,
                  [](const TStation& s) { EXPECT_EQ(s.Link().ComPortNumber, 3); }},
         LineCase{"MessageTakesFirstWord", "Smcf#| 0 49150000001 switch all on\r\n",
-                 [](TStation& s) {
-                   s.Link().PendingCommand = "AT";
-                   s.Link().AwaitingReply = true;
-                 },
+                 [](TStation& s) { s.Link().PendingCommand = "AT"; },
                  [](const TStation& s) {
                    EXPECT_FALSE(s.Settings().call);
                    EXPECT_EQ(s.Link().PendingSms, "switch");
                    EXPECT_EQ(s.Link().PendingCommand, "");
-                   EXPECT_FALSE(s.Link().AwaitingReply);
                    EXPECT_EQ(s.Link().CallPhone, "49150000001");
                    EXPECT_EQ(s.Settings().phoneText, "49150000001");
                  }},
@@ -444,8 +440,8 @@ TEST_F(LoadProjectTest, AFileWithMoreStepsThanAProgramMayHoldIsRefusedWhole) {
             "Unable to load " + over + ": it holds 20001 step lines, more than the 20000 a program may hold");
   // An event's settings file is read by the same rule.
   s.LoadEventSettings(over);
+  EXPECT_EQ(s.LastLoad().status, TLoadReport::Status::kRefused);
   EXPECT_EQ(s.Program().Count(), 1);
-  EXPECT_EQ(h.host.messages.size(), 2u);
 
   s.LoadProject(atLimit);
   EXPECT_EQ(s.LastLoad().status, TLoadReport::Status::kLoaded);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/station_harness.h"
 
 namespace tarvok {
@@ -380,6 +383,55 @@ TEST_F(AutoRun, AfterStopReachingTheLastStepClosesNothing) {
   EXPECT_EQ(TicksUntilClose(30), -1);
   EXPECT_EQ(h.Register(kData), 1);
   EXPECT_EQ(s().View().mainOpacity, 255);
+}
+
+}  // namespace
+}  // namespace tarvok
+
+namespace tarvok {
+namespace {
+
+// A copy started by a station drives that station's port, unless its file
+// names one.
+TEST(StationStartUpTest, ACopyUsesTheBaseItInherits) {
+  struct Case {
+    std::string file;
+    uint16_t base;
+  };
+  const Case cases[] = {
+      {"SH00f#| 0.000000000 0.000000000 000001 0 0\r\n", 0x278},
+      {"P00ff#| 3BC\r\nSH00f#| 0.000000000 0.000000000 000001 0 0\r\n", 0x3BC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    test::TempDir home;
+    test::RecordingHost host;
+    TStationSetup setup;
+    setup.exeDir = home.Dir();
+    setup.makeTimer = [](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> {
+      return std::make_unique<test::ManualTimer>();
+    };
+    setup.openPort = [] { return PortOpenResult{nullptr, "none"}; };
+    setup.inheritedBase = 0x278;
+    TStation station(host, std::move(setup));
+    station.StartUp(home.Write("copy.rtp", c.file));
+    EXPECT_EQ(station.Port().FBaseAddress.load(), c.base);
+  }
+}
+
+// The home folder is absolute however TARVOK_HOME names it: the copies it
+// starts run in it.
+TEST(StationStartUpTest, HomeFolderIsAbsolute) {
+  const char* before = std::getenv("TARVOK_HOME");
+  const std::string saved = before ? before : "";
+  setenv("TARVOK_HOME", "relative/home", 1);
+  const std::string home = ResolveExeDir();
+  if (before) {
+    setenv("TARVOK_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("TARVOK_HOME");
+  }
+  EXPECT_EQ(home, (std::filesystem::current_path() / "relative/home/").string());
 }
 
 }  // namespace

@@ -58,9 +58,10 @@ class ChildProcess {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kPatience{10000};
 
-  // Without `input` the child shares this process's standard input.
+  // Without `input` the child shares this process's standard input; it runs
+  // in `folder` when one is given.
   ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
-               std::optional<std::string> input = std::nullopt) {
+               std::optional<std::string> input = std::nullopt, const std::string& folder = {}) {
     int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
     bool ready = pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0 &&
                  (!input || (pipe2(in, O_CLOEXEC) == 0 && Fill(in[1], *input)));
@@ -68,6 +69,7 @@ class ChildProcess {
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       if (input) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+      if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
       posix_spawn_file_actions_adddup2(&actions, out[1], 1);
       posix_spawn_file_actions_adddup2(&actions, err[1], 2);
       pid_t pid = -1;

@@ -26,7 +26,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) { return tex
 
 FakeModem::FakeModem() : FakeModem(Options{}) {}
 
-FakeModem::FakeModem(Options options) : options_(std::move(options)) {
+FakeModem::FakeModem(Options options) : options_(std::move(options)), random_(options_.splitSeed | 1) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) return;
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -68,8 +68,23 @@ void FakeModem::Wake() {
 
 void FakeModem::Serve() {
   for (;;) {
+    int timeout = -1;
+    {
+      std::lock_guard lock(mutex_);
+      if (bannerDue_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quietUntil_ -
+                                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          bannerDue_ = false;
+          outbox_.push_back("\r\nRDY\r\n");
+          timeout = 0;
+        } else {
+          timeout = static_cast<int>(left.count()) + 1;
+        }
+      }
+    }
     pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    ::poll(fds, 2, -1);
+    ::poll(fds, 2, timeout);
     if (fds[1].revents & POLLIN) {
       uint64_t count;
       (void)!::read(wake_, &count, sizeof count);
@@ -93,27 +108,48 @@ void FakeModem::Serve() {
   }
 }
 
+// Paced at the line speed (ten bits a byte) and split: each piece is written
+// on its own and followed by the time the line takes to carry it.
 void FakeModem::WriteOut(const std::string& bytes) {
-  size_t piece, gapMs;
+  size_t fixedPiece;
+  int baud;
+  std::chrono::milliseconds gap;
   {
     std::lock_guard lock(mutex_);
-    piece = options_.pieceSize == 0 ? bytes.size() : options_.pieceSize;
-    gapMs = static_cast<size_t>(options_.pieceGap.count());
+    fixedPiece = options_.pieceSize;
+    baud = options_.baud;
+    gap = options_.pieceGap;
   }
+  // Paced against the start, so that late wake-ups do not add up.
+  const auto start = std::chrono::steady_clock::now();
   for (size_t at = 0; at < bytes.size();) {
-    const size_t count = std::min(piece, bytes.size() - at);
-    const ssize_t n = ::write(master_, bytes.data() + at, count);
-    if (n > 0) {
-      at += static_cast<size_t>(n);
-      if (at < bytes.size() && piece < bytes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd out{master_, POLLOUT, 0};
-      ::poll(&out, 1, 100);
-    } else {
-      return;
+    size_t count = fixedPiece;
+    if (count == 0) {
+      random_ = random_ * 1103515245u + 12345u;
+      count = 1 + (random_ >> 16) % 24;
     }
+    count = std::min(count, bytes.size() - at);
+    size_t sent = 0;
+    while (sent < count) {
+      const ssize_t n = ::write(master_, bytes.data() + at + sent, count - sent);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd out{master_, POLLOUT, 0};
+        ::poll(&out, 1, 100);
+      } else {
+        return;
+      }
+    }
+    at += count;
+    if (baud > 0) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(at * 10'000'000 / static_cast<size_t>(baud)));
+    }
+    if (fixedPiece > 0 && at < bytes.size()) std::this_thread::sleep_for(gap);
   }
 }
+
+bool FakeModem::Quiet() const { return silent_ || std::chrono::steady_clock::now() < quietUntil_; }
 
 void FakeModem::Answer(const std::string& text) { outbox_.push_back(text); }
 
@@ -122,13 +158,14 @@ void FakeModem::Emit(const std::string& event) {
 }
 
 void FakeModem::Take(char byte) {
+  if (Quiet()) return;  // deaf while silent or starting up
   if (inBody_) {
     if (byte == '\x1A') {
       inBody_ = false;
       Body();
-    } else if (byte == '\x1B') {  // the body cancelled
+    } else if (byte == '\x1B') {  // the body dropped: nothing is sent, nothing said
       inBody_ = false;
-      Answer("\r\nOK\r\n");
+      escaped_.push_back(body_);
     } else {
       body_ += byte;
     }
@@ -161,6 +198,11 @@ void FakeModem::Command(const std::string& line) {
     Answer(ok);
   } else if (command == "ATE0" || command == "ATE1") {
     echo_ = command == "ATE1";
+    Answer(ok);
+  } else if (StartsWith(command, "AT+CNMI=")) {
+    // AT+CNMI=<mode>,<mt>,...: mt 1 announces a stored message with "+CMTI".
+    const size_t comma = command.find(',');
+    indications_ = comma != std::string::npos && std::atoi(command.c_str() + comma + 1) >= 1;
     Answer(ok);
   } else if (command == "AT+CSCA?") {
     Answer("\r\n+CSCA: \"+" + options_.smsc + "\",145\r\n" + ok);
@@ -200,10 +242,13 @@ void FakeModem::Command(const std::string& line) {
     }
   } else if (command == "AT+CHUP") {
     ringing_ = inCall_ = false;
+    if (!placedCall_.empty()) hungUp_.push_back(placedCall_);
+    placedCall_.clear();
     Answer(ok);
   } else if (StartsWith(command, "ATD")) {
     std::string number = line.substr(3);
     dialled_.push_back(number);
+    placedCall_ = number;
     Emit("dial " + number);
     Answer(ok);
   } else {
@@ -230,20 +275,52 @@ void FakeModem::Body() {
 }
 
 int FakeModem::Store(const std::string& text, int status, int place, bool ucs2, const std::string& sender) {
+  return StorePdu(BuildDeliverPdu(text, sender, ucs2), status, place);
+}
+
+int FakeModem::StorePdu(const std::string& pdu, int status, int place) {
   std::lock_guard lock(mutex_);
   if (place == 0) {
     place = 1;
     while (store_.count(place) != 0) ++place;
   }
-  store_[place] = {status, BuildDeliverPdu(text, sender, ucs2)};
+  store_[place] = {status, pdu};
   changed_.notify_all();
   return place;
 }
 
 int FakeModem::Deliver(const std::string& text, bool ucs2) {
   const int place = Store(text, 0, 0, ucs2);
-  SendRaw("\r\n+CMTI: \"SM\"," + std::to_string(place) + "\r\n");
+  bool announce;
+  {
+    std::lock_guard lock(mutex_);
+    announce = indications_ && !Quiet();
+  }
+  if (announce) SendRaw("\r\n+CMTI: \"SM\"," + std::to_string(place) + "\r\n");
   return place;
+}
+
+void FakeModem::SetSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  silent_ = silent;
+}
+
+void FakeModem::Restart(std::chrono::milliseconds quiet, bool banner) {
+  {
+    std::lock_guard lock(mutex_);
+    echo_ = true;
+    indications_ = false;
+    inBody_ = false;
+    body_.clear();
+    line_.clear();
+    outbox_.clear();
+    ringing_ = inCall_ = false;
+    placedCall_.clear();
+    quietUntil_ = std::chrono::steady_clock::now() + quiet;
+    bannerDue_ = banner;
+    changed_.notify_all();
+  }
+  Wake();
 }
 
 void FakeModem::Ring(const std::string& caller) {
@@ -289,6 +366,10 @@ FakeModem::Snapshot FakeModem::StateLocked() const {
   for (const auto& [place, stored] : store_) s.store[place] = stored.status;
   s.ringing = ringing_;
   s.inCall = inCall_;
+  s.inBody = inBody_;
+  s.indications = indications_;
+  s.escapedBodies = escaped_;
+  s.hungUp = hungUp_;
   return s;
 }
 

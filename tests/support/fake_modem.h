@@ -1,12 +1,17 @@
 #pragma once
 // A GSM modem for the tests, behind a pseudo-terminal: the station opens the
 // slave side as its serial device while this modem answers on the master
-// side from its own thread, the way a real one does: it echoes commands
-// until "ATE0", ends answers with "OK" or "ERROR", keeps a SIM store whose
-// new messages are listed "REC UNREAD" (status 0) and read ones with status
-// 1 at any places, gives the "> " prompt after "AT+CMGS=n" and CR, takes the
-// PDU up to Ctrl-Z and answers "+CMGS: n", rings, answers and hangs up
-// calls, and can send its answers in pieces.
+// side from its own thread, as rudely as a real one: its output is paced at
+// the line speed (9600 baud: about 1 ms a byte) and split at arbitrary
+// points; it echoes commands until "ATE0", ends answers with "OK" or
+// "ERROR", keeps a SIM store whose new messages are listed "REC UNREAD"
+// (status 0) and read ones with status 1 at any places, announces a new
+// message with "+CMTI" once "AT+CNMI" asked for it, gives the "> " prompt
+// after "AT+CMGS=n" and CR and then swallows everything up to Ctrl-Z (or ESC,
+// which sends nothing), answers "+CMGS: n" for a valid body, rings, answers
+// and hangs up calls, and on demand fails commands, stays silent, or
+// restarts (forgetting "ATE0" and "AT+CNMI", silent for a moment, then a
+// banner).
 
 #include <chrono>
 #include <condition_variable>
@@ -24,8 +29,10 @@ class FakeModem {
  public:
   struct Options {
     std::string smsc = "79169989100";  // reported by "AT+CSCA?"
-    size_t pieceSize = 0;              // > 0: answers go out in pieces of this many bytes
-    std::chrono::milliseconds pieceGap{30};  // between two pieces
+    int baud = 9600;                   // output pace; 0 = as fast as the pseudo-terminal takes it
+    unsigned splitSeed = 1;            // where answers are split (pieces of 1 to 24 bytes)
+    size_t pieceSize = 0;              // > 0: answers go out in pieces of this many bytes...
+    std::chrono::milliseconds pieceGap{30};  // ...with this gap between two pieces
     // Called on the modem's thread for each body accepted ("pdu HEX") and
     // each dial ("dial NUMBER"); used by the stand-alone tool.
     std::function<void(const std::string&)> onEvent;
@@ -46,8 +53,17 @@ class FakeModem {
   // status 0 (unread) or 1 (read); returns the place.
   int Store(const std::string& text, int status = 0, int place = 0, bool ucs2 = false,
             const std::string& sender = "79161234567");
-  // Stores a new message and announces it with "+CMTI".
+  // Puts a received PDU line at `place` (0 = the first free place).
+  int StorePdu(const std::string& pdu, int status = 0, int place = 0);
+  // Stores a new message and announces it with "+CMTI" (when asked to by
+  // "AT+CNMI").
   int Deliver(const std::string& text, bool ucs2 = false);
+  // No answer at all, and no echo, while `silent`.
+  void SetSilent(bool silent);
+  // A restart: it forgets "ATE0" (echo on again), "AT+CNMI" and a body
+  // being entered, answers nothing for `quiet`, then prints "RDY" when
+  // `banner`.
+  void Restart(std::chrono::milliseconds quiet, bool banner = true);
   // An incoming call: "RING" now, and "+CLCC" lists `caller` until the call
   // is answered or hung up.
   void Ring(const std::string& caller);
@@ -66,6 +82,10 @@ class FakeModem {
     std::vector<std::string> dialled;        // what followed "ATD"
     std::map<int, int> store;                // place -> status
     bool ringing = false, inCall = false;
+    bool inBody = false;                     // taking a message body
+    bool indications = false;                // "+CMTI" asked for
+    std::vector<std::string> escapedBodies;  // bodies dropped with ESC
+    std::vector<std::string> hungUp;         // "AT+CHUP" while a placed call was up: its number
   };
   Snapshot State() const;
   // Waits until `done` holds for the state (checked on every change); false
@@ -87,6 +107,7 @@ class FakeModem {
   void Emit(const std::string& event);
   void WriteOut(const std::string& bytes);
   void Wake();
+  bool Quiet() const;  // answers nothing now (locked)
 
   Options options_;
   int master_ = -1;
@@ -100,6 +121,13 @@ class FakeModem {
   bool stop_ = false;
   bool echo_ = true;
   bool inBody_ = false;
+  bool indications_ = false;
+  bool silent_ = false;
+  std::chrono::steady_clock::time_point quietUntil_{};
+  bool bannerDue_ = false;
+  unsigned random_ = 1;
+  std::vector<std::string> escaped_, hungUp_;
+  std::string placedCall_;  // the number of the call placed last, while up
   size_t bodyLength_ = 0;
   std::string line_, body_;
   std::map<int, Stored> store_;

@@ -101,7 +101,64 @@ std::optional<unsigned> Octet(std::string_view hex, size_t index) {
   return value;
 }
 
+// Septets packed after `headerOctets` octets of user-data header, from the
+// next septet boundary (the fill bits are 0).
+std::string PackAfterHeader(const std::vector<uint8_t>& header, const std::vector<uint8_t>& septets) {
+  std::vector<uint8_t> stream;
+  std::string hex;
+  uint64_t bits = 0;
+  int held = 0;
+  for (uint8_t octet : header) {
+    bits |= static_cast<uint64_t>(octet) << held;
+    held += 8;
+  }
+  const int headerBits = static_cast<int>(header.size()) * 8;
+  held = (headerBits + 6) / 7 * 7;  // fill bits up to a septet
+  for (uint8_t s : septets) {
+    bits |= static_cast<uint64_t>(s) << held;
+    held += 7;
+    while (held >= 16) {
+      hex += Hex2(bits & 0xFF);
+      bits >>= 8;
+      held -= 8;
+    }
+  }
+  while (held > 0) {
+    hex += Hex2(bits & 0xFF);
+    bits >>= 8;
+    held -= 8;
+  }
+  return hex;
+}
+
 }  // namespace
+
+std::vector<std::string> BuildConcatenatedDeliverPdus(std::string_view text, std::string_view sender, bool ucs2,
+                                                      int reference, size_t partChars) {
+  std::vector<std::string> pdus;
+  const size_t total = (text.size() + partChars - 1) / partChars;
+  for (size_t i = 0; i < total; ++i) {
+    const std::string_view piece = text.substr(i * partChars, partChars);
+    const std::vector<uint8_t> header = {0x05, 0x00, 0x03, static_cast<uint8_t>(reference),
+                                         static_cast<uint8_t>(total), static_cast<uint8_t>(i + 1)};
+    std::string pdu = CentrePart("79169989100") + "44" + Address(sender) + "00" + (ucs2 ? "08" : "00") +
+                      "32109041239000";
+    if (ucs2) {
+      std::string data;
+      for (uint8_t octet : header) data += Hex2(octet);
+      for (char c : piece) {
+        const char32_t unit = Cp1251ToUnicode(static_cast<unsigned char>(c));
+        data += Hex2((unit >> 8) & 0xFF) + Hex2(unit & 0xFF);
+      }
+      pdu += Hex2(static_cast<unsigned>(data.size() / 2)) + data;
+    } else {
+      const auto septets = GsmSeptets(piece);
+      pdu += Hex2(static_cast<unsigned>(7 + septets.size())) + PackAfterHeader(header, septets);
+    }
+    pdus.push_back(pdu);
+  }
+  return pdus;
+}
 
 std::string BuildDeliverPdu(std::string_view text, std::string_view sender, bool ucs2, std::string_view smsc) {
   std::string pdu = CentrePart(smsc) + "04" + Address(sender) + "00" + (ucs2 ? "08" : "00") + "32109041239000";
@@ -166,7 +223,27 @@ std::optional<SubmitPdu> ParseSubmitPdu(std::string_view hex, std::string* error
     return fail("user data of " + std::to_string(hex.size() / 2 - std::min(hex.size() / 2, at)) +
                 " octets, length octet says " + std::to_string(*length));
   }
-  for (size_t i = 0; i < *length / 2; ++i) {
+  if (*length > 140) return fail("user data of " + std::to_string(*length) + " octets: more than one message holds");
+  size_t textOctets = *length;
+  if (*first & 0x40) {  // a user-data header first
+    const auto headerLength = next();
+    if (!headerLength || *headerLength + 1 > *length) return fail("bad user-data header");
+    const size_t end = at + *headerLength;
+    while (at + 2 <= end) {
+      const auto id = next(), size = next();
+      if (!id || !size || at + *size > end) return fail("bad user-data header element");
+      if (*id == 0x00 && *size == 3) {
+        pdu.reference = static_cast<int>(*next());
+        pdu.total = static_cast<int>(*next());
+        pdu.sequence = static_cast<int>(*next());
+      } else {
+        at += *size;
+      }
+    }
+    at = end;
+    textOctets -= *headerLength + 1;
+  }
+  for (size_t i = 0; i < textOctets / 2; ++i) {
     const auto hi = next();
     const auto lo = next();
     if (!hi || !lo) return fail("bad user data");

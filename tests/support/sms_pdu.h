@@ -15,6 +15,11 @@ namespace tarvok::test {
 std::string BuildDeliverPdu(std::string_view text, std::string_view sender, bool ucs2,
                             std::string_view smsc = "79169989100");
 
+// The parts of a concatenated SMS-DELIVER (8-bit reference): `partChars`
+// characters each, with a user-data header.
+std::vector<std::string> BuildConcatenatedDeliverPdus(std::string_view text, std::string_view sender, bool ucs2,
+                                                      int reference, size_t partChars);
+
 // The octets after the service-centre part, as "+CMGL" and "AT+CMGS" count them.
 size_t TpduOctets(std::string_view pduHex);
 
@@ -24,6 +29,9 @@ struct SubmitPdu {
   int dataCoding = 0;
   std::string text;         // Windows-1251
   size_t tpduLength = 0;    // octets after the service-centre part
+  // A part of a concatenated message: its 8-bit reference, parts in all, and
+  // which part; 0 when the unit has no user-data header.
+  int reference = 0, total = 0, sequence = 0;
 };
 
 // Reads an SMS-SUBMIT line; nullopt, with the reason in `error`, when it is

@@ -4,8 +4,10 @@
 // ("pdu HEX"), per dial ("dial NUMBER") and per message delivered ("deliver
 // PLACE TEXT"), and serves until SIGINT or SIGTERM.
 //
-//   fake_modem [--smsc DIGITS] [--pieces N] [--deliver-every SECONDS]
+//   fake_modem [--smsc DIGITS] [--baud N] [--pieces N] [--deliver-every SECONDS]
 //              [--message TEXT]... [--ucs2-message TEXT]...
+//
+// --baud paces the output at that line speed (default 9600; 0 = unpaced).
 //
 // Each message (UTF-8) waits in the SIM store as new, unread; with
 // --deliver-every they arrive instead one every SECONDS, announced with
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_modem: --deliver-every needs a number of seconds\n");
         return 2;
       }
+    } else if (arg == "--baud") {
+      options.baud = std::atoi(value.c_str());
     } else if (arg == "--pieces") {
       options.pieceSize = static_cast<size_t>(std::strtoul(value.c_str(), nullptr, 10));
     } else if (arg == "--message" || arg == "--ucs2-message") {
