@@ -83,10 +83,12 @@ class WellBehavedModem {
   bool stored_ = false;
 };
 
-void TickAndCheck(TStation& station) {
+// One tick; time passes as the tick asks for it, without waiting.
+void TickAndCheck(TStation& station, int64_t& now) {
   const int next = station.PollTick();
   FUZZ_CHECK(next > 0);
   FUZZ_CHECK(station.PollInterval() > 0);
+  now += next;
 }
 
 }  // namespace
@@ -98,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto owned = std::make_unique<test::ScriptedChannel>();
   test::ScriptedChannel& channel = *owned;
   station.Modem().SetChannel(std::move(owned));
+  int64_t now = 1'000'000;
+  station.Modem().SetClock([&now] { return now; });
   station.Link() = TModemLink{};
   station.Link().ComPortNumber = 3;
 
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = std::min<size_t>(control & 0x3F, size - at);
     if (length > 0) channel.pieces.emplace_back(reinterpret_cast<const char*>(data + at), length);
     at += length;
-    TickAndCheck(station);
+    TickAndCheck(station, now);
   }
 
   // The line goes quiet: what the modem sent before is read or lost, and
@@ -124,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WellBehavedModem modem(channel, FreePlace(std::string_view(reinterpret_cast<const char*>(data), size)));
   modem.Announce();
   for (int tick = 0; tick < kTicksToList; ++tick) {
-    TickAndCheck(station);
+    TickAndCheck(station, now);
     if (station.Port().FDataDisplay.State() == kCommandData) return 0;
     modem.AnswerWrites();
   }
