@@ -12,15 +12,17 @@
 // by pass against the due times the program gives them: none missed, none
 // twice. It reports the fire latency, and serve's resident memory and open
 // descriptors, sampled once the first copies and commands have run and again
-// at the end.
+// at the end. (On a virtual machine the latency's tail is mostly the host's:
+// build/bench/fire_latency compares it with a bare thread's.)
 //
 //   soak [--seconds N] [--tarvokctl PATH] [--fake-modem PATH] [--keep]
 //
 // --seconds defaults to 600. --keep leaves the folder with serve's output.
 // The last line is exactly:
 //   soak steps=<fired>/<expected> p99_us=<a> max_us=<b> rss_growth_kb=<c> fd_growth=<d>
-// Exit status 0 when every step fired once, memory grew by less than 1 MiB
-// and no descriptor was left open; 1 otherwise.
+// Exit status 0 when every step fired once, every input change and command
+// message (but those of the last 5 s) started its program, memory grew by
+// less than 1 MiB and no descriptor was left open; 1 otherwise.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,6 +66,8 @@ constexpr double kStepSpacing = 0.02;     // seconds between the pass's steps
 constexpr double kDueTolerance = 20e-6;   // due times are printed in microseconds
 constexpr uint16_t kBase = 0x378;
 constexpr double kCommandEvery = 10;
+// A change or a command this close to the end may still be under way.
+constexpr double kSettleSeconds = 5;
 constexpr long kGrowthGoalKb = 1024;
 
 // ---- Processes ----
@@ -350,7 +354,7 @@ int main(int argc, char** argv) {
   std::FILE* log = std::fopen((dir / "serve.out").c_str(), "w");
 
   Tally tally;
-  uint64_t delivered = 0, toggles = 0;
+  uint64_t delivered = 0, toggles = 0, deliveredSettled = 0, togglesSettled = 0;
   const auto started = Clock::now();
   const double startSampleAt = std::min(15.0, seconds / 3);
   long rssStart = -1, fdStart = -1, rssEnd = -1, fdEnd = -1;
@@ -362,7 +366,9 @@ int main(int argc, char** argv) {
     TakeServeLine(line, tally);
   };
   auto takeModem = [&](std::string_view line) {
-    if (line.starts_with("deliver ")) ++delivered;
+    if (!line.starts_with("deliver ")) return;
+    ++delivered;
+    if (elapsed() <= seconds - kSettleSeconds) ++deliveredSettled;
   };
   auto pump = [&](int timeoutMs) {
     pollfd fds[2] = {{serve.open ? serve.out : -1, POLLIN, 0}, {modem.open ? modem.out : -1, POLLIN, 0}};
@@ -378,6 +384,7 @@ int main(int argc, char** argv) {
     now = elapsed();
     if (now >= nextToggle) {
       SetInputs(port, ++toggles % 2 ? 5 : 0);  // lines 1 and 3 come on, then go off
+      if (now <= seconds - kSettleSeconds) ++togglesSettled;
       nextToggle += 1;
     }
     if (now >= nextSample) {
@@ -419,10 +426,13 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(m.expected_), static_cast<unsigned long long>(m.missed_),
               static_cast<unsigned long long>(m.doubled_), static_cast<unsigned long long>(m.stray_),
               static_cast<unsigned long long>(tally.dropped));
-  std::printf("inputs changed %llu; event programs started %llu; command messages delivered %llu, acted on %llu; "
+  std::printf("inputs changed %llu (%llu up to %.0f s before the end), event programs started %llu; "
+              "command messages delivered %llu (%llu up to %.0f s before the end), acted on %llu; "
               "copies ended %llu, their steps %llu; messages %llu\n",
-              static_cast<unsigned long long>(toggles), static_cast<unsigned long long>(tally.eventPrograms),
-              static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(tally.commandPrograms),
+              static_cast<unsigned long long>(toggles), static_cast<unsigned long long>(togglesSettled),
+              kSettleSeconds, static_cast<unsigned long long>(tally.eventPrograms),
+              static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(deliveredSettled),
+              kSettleSeconds, static_cast<unsigned long long>(tally.commandPrograms),
               static_cast<unsigned long long>(copiesEnded), static_cast<unsigned long long>(tally.copySteps),
               static_cast<unsigned long long>(tally.messages));
   std::printf("serve: exit %d; resident %ld kB at %.0f s, %ld kB at the end; descriptors %ld, then %ld\n",
@@ -436,5 +446,9 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(m.expected_), p99, most, rssGrowth, fdGrowth);
   const bool everyStepOnce = m.missed_ == 0 && m.doubled_ == 0 && m.stray_ == 0 && tally.dropped == 0 &&
                              m.fired_ == m.expected_ && m.fired_ > 0;
-  return everyStepOnce && serveStatus == 0 && rssGrowth < kGrowthGoalKb && fdGrowth == 0 ? 0 : 1;
+  const bool everyEventActedOn =
+      tally.eventPrograms >= togglesSettled && tally.commandPrograms >= deliveredSettled;
+  return everyStepOnce && everyEventActedOn && serveStatus == 0 && rssGrowth < kGrowthGoalKb && fdGrowth == 0
+             ? 0
+             : 1;
 }
