@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "station/home_folder.h"
+
 namespace tarvok::cli {
 
 HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop_, printer_) {
@@ -19,6 +21,10 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
 }
 
 HeadlessStation::~HeadlessStation() = default;
+
+void HeadlessStation::ExitWithSignalStatus() {
+  loop_.OnSignal = [this](int signal) { loop_.Quit(128 + signal); };
+}
 
 int HeadlessStation::Run() {
   int status = loop_.Ok() ? loop_.Run() : 1;
