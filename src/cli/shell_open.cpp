@@ -66,7 +66,7 @@ bool ShellOpenDocument(const std::string& document, const std::string& folder, b
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return false;  // nothing there to open
   if (EndsWithRtp(document)) {
-    std::vector<std::string> argv = {SelfPath(), "run", path};
+    std::vector<std::string> argv = {SelfPath(), "run", path, "--as-copy"};
     if (json) argv.push_back("--json");
     return Spawn(argv, folder);
   }
