@@ -31,11 +31,13 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The folder as the system resolves it (links followed), or as given.
+// The folder as the system resolves it (links followed, no trailing slash).
 fs::path Resolved(const std::string& dir) {
   std::error_code error;
   fs::path path = fs::weakly_canonical(dir, error);
-  return error ? fs::path(dir).lexically_normal() : path;
+  if (error) path = fs::path(dir).lexically_normal();
+  if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+  return path;
 }
 
 }  // namespace
