@@ -1,7 +1,8 @@
 #include "cli/event_printer.h"
 
-#include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/cp1251.h"
 #include "engine/datetime.h"
@@ -23,8 +24,10 @@ EventFields& EventFields::Int(std::string_view key, int64_t value) {
 EventFields& EventFields::Real(std::string_view key, double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  double scale = std::pow(10.0, decimals);
-  fields_.push_back({std::string(key), std::round(value * scale) / scale, text});
+  // The JSON number is the printed one, so that both forms agree.
+  double shown = value;
+  std::from_chars(text, text + std::strlen(text), shown);
+  fields_.push_back({std::string(key), shown, text});
   return *this;
 }
 
