@@ -1,7 +1,6 @@
 #include "cli/headless_host.h"
 
-#include <cstdio>
-
+#include "cli/diagnostics.h"
 #include "cli/shell_open.h"
 #include "engine/cp1251.h"
 
@@ -18,7 +17,7 @@ void HeadlessHost::SetPollTick(std::function<void()> tick) { pollTick_ = std::mo
 void HeadlessHost::ShowMessage(const std::string& title, const std::string& text) {
   printer_.Print("message", EventFields().Text("title", title).Text("text", text));
   // What would be a box on a screen also goes where an operator looks first.
-  std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
+  PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
 }
 
 void HeadlessHost::CaptionChanged(const std::string& caption) { Show(caption_, caption); }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "station/home_folder.h"
+
 namespace tarvok::cli {
 namespace {
 
@@ -39,6 +41,10 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
 }
 
 HeadlessStation::~HeadlessStation() = default;
+
+void HeadlessStation::ExitWithSignalStatus() {
+  loop_.OnSignal = [this](int signal) { loop_.Quit(128 + signal); };
+}
 
 int HeadlessStation::Run() {
   int status = loop_.Ok() ? loop_.Run() : 1;

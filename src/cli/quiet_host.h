@@ -2,8 +2,7 @@
 // For stations that only load and look at a file (check, and run's judgement
 // of its file): a host that shows nothing and a timer that never fires.
 
-#include <cstdio>
-
+#include "cli/diagnostics.h"
 #include "engine/cp1251.h"
 #include "station/host.h"
 #include "engine/timer.h"
@@ -15,7 +14,7 @@ class QuietHost final : public IHost {
   // Messages go to stderr while this is set; otherwise they are dropped.
   bool report = false;
   void ShowMessage(const std::string& title, const std::string& text) override {
-    if (report) std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
+    if (report) PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
   }
   void CaptionChanged(const std::string&) override {}
   void LogLineChanged(const std::string&) override {}

@@ -87,7 +87,7 @@ bool ShellOpenDocument(const std::string& document, const std::string& folder, b
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;  // nothing there to open
   if (EndsWithRtp(document)) {
-    std::vector<std::string> argv = {SelfPath(), "run", path.string()};
+    std::vector<std::string> argv = {SelfPath(), "run", path.string(), "--as-copy"};
     if (json) argv.push_back("--json");
     return Spawn(argv, folder, environment);
   }

@@ -35,7 +35,7 @@ namespace tarvok {
 
 // What a station is built from; the defaults are the real thing.
 struct TStationSetup {
-  std::string exeDir;  // with a trailing '/'; see ResolveExeDir
+  std::string exeDir;  // with a trailing '/'; see ResolveExeDir (station/home_folder.h)
   // Opens the port backend at start-up (default: TARVOK_PORT).
   std::function<PortOpenResult()> openPort;
   // Makes the program's timer (default: a TRealTimer reporting through the host).
@@ -255,11 +255,5 @@ class TStation : private IModemStation {
   bool logLineSetByLoad_ = false;
   int pollInterval_ = 0;  // the poll timer; 0 = stopped
 };
-
-// The folder of "default.rtp", "Rdef.gsm" and the event files, absolute,
-// with a trailing '/': $TARVOK_HOME when set; else the executable's folder
-// when it is writable; else ${XDG_DATA_HOME:-~/.local/share}/tarvok/
-// (created).
-std::string ResolveExeDir();
 
 }  // namespace tarvok
