@@ -158,8 +158,10 @@ TMainForm::TMainForm(const std::optional<std::string>& projectFile, TStationSetu
   middle->addWidget(BuildRightColumn(), 0, Qt::AlignTop);
   rows->addLayout(middle, 1);
 
+  // One pixel lower than the design, which lays the group over the pane's
+  // last row.
   auto* events = new QHBoxLayout;
-  events->setContentsMargins(8, 0, 2, 3);
+  events->setContentsMargins(8, 0, 2, 2);
   events->addWidget(BuildEventsGroup());
   events->addStretch();
   rows->addLayout(events);
