@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/quiet_host.h"
+#include "station/quiet_host.h"
 #include "cli/json.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"

@@ -1,15 +1,12 @@
 // tarvokctl run FILE [--json]: the unattended copy without a window. It runs
 // the program once and exits after its last step has fired.
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "cli/commands.h"
 #include "cli/headless_station.h"
-#include "cli/quiet_host.h"
+#include "station/run_judge.h"
 
 namespace tarvok::cli {
 namespace {
@@ -22,42 +19,6 @@ int Usage() {
 int Refuse(const std::string& file, const std::string& why) {
   std::fprintf(stderr, "tarvokctl run: %s: %s\n", file.c_str(), why.c_str());
   return 1;
-}
-
-// Why the copy would never end, or empty when it will. It ends once the last
-// step of the array has fired; a step whose moment has passed at the start is
-// left out of the pass, so then it would wait for ever.
-//
-// The file is judged in a station of its own, whose program is started on a
-// timer that never fires and which has no port: a refused file never touches
-// the port, and the running copy's due list, which its timer thread advances
-// at once, is never read from this thread.
-std::string WhyItWouldNeverEnd(const std::string& file) {
-  QuietHost host;
-  TStationSetup setup;
-  setup.makeTimer = [](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> {
-    return std::make_unique<InertTimer>();
-  };
-  TStation judge(host, std::move(setup));
-  judge.LoadProject(file);
-  switch (judge.LastLoad().status) {
-    case TLoadReport::Status::kMissing:
-      return "no such file";
-    case TLoadReport::Status::kUnreadable:
-      return "cannot be read: " + judge.LastLoad().error;
-    default:
-      break;
-  }
-  TrtProgram& program = judge.Program();
-  if (program.Count() == 0) return "the file holds no steps";
-  program.Start();
-  std::vector<int32_t> due = program.DueOrder();
-  program.Stop();
-  if (due.empty()) return "nothing is due: every dated or time-of-day step has already passed";
-  if (std::find(due.begin(), due.end(), program.Count() - 1) == due.end()) {
-    return "its last step (a dated or time-of-day step) has already passed, so the run would never end";
-  }
-  return {};
 }
 
 }  // namespace
@@ -77,7 +38,7 @@ int RunRunCommand(const Args& args) {
     }
   }
   if (file.empty()) return Usage();
-  if (std::string why = WhyItWouldNeverEnd(file); !why.empty()) return Refuse(file, why);
+  if (std::string why = WhyUnattendedRunWouldNeverEnd(file); !why.empty()) return Refuse(file, why);
 
   HeadlessStation headless(json);
   headless.Station().StartUp(file);

@@ -1,6 +1,6 @@
 // tarvok [FILE]: the window. Without FILE a normal start with "default.rtp"
 // of the home folder; with FILE an auto-run copy that runs it minimised and
-// closes itself after its last step.
+// closes itself after its last step (refused when it would never end).
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "station/run_judge.h"
 #include "ui/main_window.h"
 #include "ui/mode_window.h"
 
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
   std::optional<std::string> file;
   QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) file = QFile::encodeName(arguments.at(1)).toStdString();
+  // A copy that would never end would stay minimised, faded and disabled
+  // for ever: it is refused, as the headless copy refuses it.
+  if (file) {
+    if (std::string why = tarvok::WhyUnattendedRunWouldNeverEnd(*file); !why.empty()) {
+      std::fprintf(stderr, "tarvok: %s: %s\n", file->c_str(), why.c_str());
+      return 1;
+    }
+  }
 
   tarvok::ui::TMainForm window(file);
   tarvok::ui::TModeWindow mode;
@@ -78,6 +87,7 @@ int main(int argc, char** argv) {
   window.ShowAsStarted();
   mode.show();
   int status = application.exec();
+  onSignal.reset();
   if (stopSignals >= 0) close(stopSignals);
   return status;
 }
