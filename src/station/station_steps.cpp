@@ -28,8 +28,15 @@ void TStation::ClickPortFlag(TPortWord word, int index) {
   TFlagDisplay& flags = word == TPortWord::kData      ? port_.FDataDisplay
                         : word == TPortWord::kControl ? port_.FControlDisplay
                                                       : port_.FMaskDisplay;
-  std::lock_guard lock(port_.FRegisterLock);
-  flags.Click(index);
+  if (index < 0 || index > 7) return;
+  {
+    // As the word's own Click, but the window repaints after the lock is
+    // released: a step waiting for it must not wait for the window.
+    std::lock_guard lock(port_.FRegisterLock);
+    flags.ToggleFlag(index);
+    if (flags.OnChange) flags.OnChange();
+  }
+  RequestRepaint();
 }
 
 }  // namespace tarvok

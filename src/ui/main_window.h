@@ -97,7 +97,7 @@ class TMainForm : public QMainWindow, private IHostWindow {
 
   void BuildMenu();
   QWidget* BuildTopBand();
-  QWidget* BuildCaptions();
+  QWidget* BuildStepColumn();
   QWidget* BuildRightColumn();
   QWidget* BuildEventsGroup();
   QWidget* BuildRunBar();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-
 namespace tarvok::ui {
 
 TStepGridModel::TStepGridModel(TrtProgram& program, QObject* parent)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "support/station_harness.h"
 
@@ -101,6 +102,39 @@ TEST_F(StationSteps, ClicksOnTheOutputWordsWriteThePort) {
   EXPECT_EQ(h.Register(kControl), 0x03);
   // The lock is free again afterwards.
   EXPECT_TRUE(std::unique_lock(s().Port().FRegisterLock, std::try_to_lock).owns_lock());
+  for (int index : {-1, 8}) s().ClickPortFlag(Word::kData, index);
+  EXPECT_EQ(h.Register(kData), 0x00);
+}
+
+// The window repaints after the register lock is released: a step waiting
+// for the lock never waits for the window.
+TEST_F(StationSteps, AClickRepaintsOutsideTheRegisterLock) {
+  struct LockCheckingHost : test::RecordingHost {
+    TStation* station = nullptr;
+    bool repaintedUnderLock = false;
+    void Repaint() override {
+      test::RecordingHost::Repaint();
+      if (!station) return;
+      // Asked from another thread, as a step would: the owner may not try it.
+      bool free = false;
+      std::thread([&] { free = std::unique_lock(station->Port().FRegisterLock, std::try_to_lock).owns_lock(); }).join();
+      if (!free) repaintedUnderLock = true;
+    }
+  };
+  LockCheckingHost host;
+  TStationSetup setup;
+  setup.exeDir = h.home.Dir();
+  setup.openPort = [this]() -> PortOpenResult {
+    return {std::make_unique<test::FakePortBackend>(*h.portState), "fake port"};
+  };
+  TStation station(host, std::move(setup));
+  station.StartUp(std::nullopt);
+  host.station = &station;
+  int repaints = host.repaints;
+  station.ClickPortFlag(TStation::TPortWord::kData, 0);
+  EXPECT_EQ(h.Register(kData), 0x01);
+  EXPECT_GT(host.repaints, repaints);
+  EXPECT_FALSE(host.repaintedUnderLock);
 }
 
 }  // namespace

@@ -204,6 +204,13 @@ TEST_F(MainWindowTest, ControlsWriteTheStationsSettings) {
   EXPECT_TRUE(s().Settings().onEdge);
   c().inBits->setValue(51);
   EXPECT_EQ(s().Settings().inBits, 51);
+  // Left empty, "IN bits" reads 0.
+  c().inBits->setFocus();
+  QTest::keyClick(c().inBits, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(c().inBits, Qt::Key_Backspace);
+  QTest::keyClick(c().inBits, Qt::Key_Return);
+  EXPECT_EQ(c().inBits->value(), 0);
+  EXPECT_EQ(s().Settings().inBits, 0);
   c().inputMode->button(2)->click();
   EXPECT_EQ(s().Settings().inputMode, kInputOff);
   EXPECT_TRUE(s().KeysOff());
