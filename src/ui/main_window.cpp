@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/flag_display_widget.h"
 #include "ui/key_hook.h"
@@ -156,9 +157,9 @@ void TMainForm::ShowView() {
   SetText(FControls.controlLabel, FromCore(view.controlLabel));
   SetText(FControls.maskLabel, FromCore(view.maskLabel));
   SetText(FControls.activity, PictogramText(view.activityText));
-  if (FControls.start->text() != FromCore(view.startButtonText)) FControls.start->setText(FromCore(view.startButtonText));
-  if (FControls.modemStart->text() != FromCore(view.modemButtonText)) {
-    FControls.modemStart->setText(FromCore(view.modemButtonText));
+  for (auto [button, text] : {std::pair(FControls.start, &view.startButtonText),
+                               std::pair(FControls.modemStart, &view.modemButtonText)}) {
+    if (QString shown = FromCore(*text); button->text() != shown) button->setText(shown);
   }
 
   // The controls as the station holds them (a file or the modem may have
