@@ -12,7 +12,6 @@
 
 #include "cli/command_line.h"
 #include "cli/json_text.h"
-#include "cli/quiet_host.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"
 #include "station/station.h"

@@ -3,6 +3,7 @@
 #include "cli/diagnostics.h"
 #include "cli/shell_open.h"
 #include "engine/cp1251.h"
+#include "station/desktop_open.h"
 
 namespace tarvok::cli {
 
@@ -47,11 +48,7 @@ void HeadlessHost::Flush(ShownText& shown) {
 bool HeadlessHost::ShellOpen(const std::string& document, const std::string& folder) {
   // A copy drives the station's port unless its file names another.
   std::vector<std::string> environment;
-  if (DataAddress) {
-    char base[16];
-    std::snprintf(base, sizeof base, "%X", DataAddress());
-    environment.push_back(std::string("TARVOK_BASE=") + base);
-  }
+  if (DataAddress) environment = CopyEnvironment(DataAddress());
   bool opened = ShellOpenDocument(document, folder, printer_.Json(), environment);
   printer_.Print("open", EventFields().Text("file", document).Text("folder", folder).Bool("started", opened));
   return opened;

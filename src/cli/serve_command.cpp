@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/headless_station.h"
-#include "cli/program_file.h"
+#include "project/program_file.h"
 
 namespace tarvok::cli {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace tarvok::cli {
+namespace tarvok {
 
 // Empty when `file` is a readable regular file of text; else why not:
 // "no such file", "is a folder, not a program file", "cannot be read: ...",
 // "holds binary data, not a program file".
 std::string ProgramFileProblem(const std::string& file);
 
-}  // namespace tarvok::cli
+}  // namespace tarvok

@@ -1,4 +1,4 @@
-#include "cli/program_file.h"
+#include "project/program_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tarvok::cli {
+namespace tarvok {
 
 std::string ProgramFileProblem(const std::string& file) {
   struct stat info {};
@@ -29,4 +29,4 @@ std::string ProgramFileProblem(const std::string& file) {
   return {};
 }
 
-}  // namespace tarvok::cli
+}  // namespace tarvok

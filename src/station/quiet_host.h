@@ -1,13 +1,14 @@
 #pragma once
-// For stations that only load and look at a file (check, and run's judgement
-// of its file): a host that shows nothing and a timer that never fires.
+// For stations that only load and look at a file (tarvokctl check, and the
+// judgement of a file for an unattended run): a host that shows nothing and
+// a timer that never fires.
 
 #include "cli/diagnostics.h"
 #include "engine/cp1251.h"
 #include "station/host.h"
 #include "engine/timer.h"
 
-namespace tarvok::cli {
+namespace tarvok {
 
 class QuietHost final : public IHost {
  public:
@@ -35,4 +36,4 @@ class InertTimer final : public ITimer {
   void SetOnTimer(std::function<void()>) override {}
 };
 
-}  // namespace tarvok::cli
+}  // namespace tarvok
