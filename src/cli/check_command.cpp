@@ -14,14 +14,15 @@
 #include "cli/json_text.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"
-#include "station/station.h"
 #include "project/project_format.h"
+#include "station/quiet_host.h"
+#include "station/station.h"
 
 namespace tarvok::cli {
 namespace {
 
 // Start-up messages (the missing port) are no news to a check; from the load
-// on, messages go to stderr (QuietHost::report).
+// on, messages go to stderr.
 
 // An empty folder for ExeDir, so that no "default.rtp" of any real folder
 // takes part in the start-up.
@@ -126,7 +127,9 @@ int CheckOne(const std::string& file, bool json, bool separate) {
   TStation station(host, std::move(setup));
   station.StartUp(std::nullopt);
 
-  host.report = true;
+  host.onMessage = [](const std::string& title, const std::string& text) {
+    PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
+  };
   station.LoadProject(file);
   switch (station.LastLoad().status) {
     case TLoadReport::Status::kLoaded:

@@ -3,19 +3,20 @@
 // judgement of a file for an unattended run): a host that shows nothing and
 // a timer that never fires.
 
-#include "cli/diagnostics.h"
-#include "engine/cp1251.h"
-#include "station/host.h"
+#include <functional>
+#include <string>
+
 #include "engine/timer.h"
+#include "station/host.h"
 
 namespace tarvok {
 
 class QuietHost final : public IHost {
  public:
-  // Messages go to stderr while this is set; otherwise they are dropped.
-  bool report = false;
+  // Where messages go (core texts); unset, they are dropped.
+  std::function<void(const std::string& title, const std::string& text)> onMessage;
   void ShowMessage(const std::string& title, const std::string& text) override {
-    if (report) PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
+    if (onMessage) onMessage(title, text);
   }
   void CaptionChanged(const std::string&) override {}
   void LogLineChanged(const std::string&) override {}

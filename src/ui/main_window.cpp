@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "station/home_folder.h"
 #include "ui/flag_display_widget.h"
 #include "ui/key_hook.h"
 #include "ui/mode_window.h"
