@@ -7,8 +7,10 @@
 // kind of targets. Interleaving matters: this host stalls the VM at random, so
 // two runs taken minutes apart are not comparable. Then the idle cost: the
 // timer thread's CPU time and context switches while it waits for a far step.
+// With --sim DIR each step also writes the data register of a simulated port
+// in DIR, as the station's step does, so the write's own cost is counted.
 //
-//   fire_latency [--blocks N] [--steps N] [--load] [--idle-seconds S] [--seed N]
+//   fire_latency [--blocks N] [--steps N] [--load] [--idle-seconds S] [--seed N] [--sim DIR]
 //
 // The last line is machine-readable.
 
@@ -25,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -34,6 +38,7 @@
 #include "engine/program.h"
 #include "engine/real_timer.h"
 #include "thread_cost.h"
+#include "port/backend_sim.h"
 
 using namespace tarvok;
 using tarvok::bench::CostOf;
@@ -47,13 +52,14 @@ struct Options {
   bool load = false;
   double idleSeconds = 10;
   unsigned seed = 1;
+  std::string simDir;  // empty: no port write
 };
 
 [[noreturn]] void Usage(const char* message) {
   std::fprintf(stderr, "fire_latency: %s\n", message);
   std::fprintf(stderr,
                "usage: fire_latency [--blocks N] [--steps N] [--load] [--idle-seconds S] "
-               "[--seed N]\n");
+               "[--seed N] [--sim DIR]\n");
   std::exit(2);
 }
 
@@ -70,6 +76,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--load") o.load = true;
     else if (arg == "--idle-seconds") o.idleSeconds = std::atof(value());
     else if (arg == "--seed") o.seed = static_cast<unsigned>(std::atoi(value()));
+    else if (arg == "--sim") o.simDir = value();
     else Usage(("unknown option " + arg).c_str());
   }
   if (o.blocks < 1 || o.steps < 1 || o.idleSeconds < 0) Usage("counts must be positive");
@@ -104,7 +111,7 @@ std::vector<double> Spacings(std::mt19937& random, int count) {
 constexpr double kLeadSeconds = 0.01;  // keeps Start's own work out of the first step
 
 // One block of program steps; latencies in microseconds are appended.
-void RunProgramBlock(TrtProgram& program, const std::vector<double>& spacing,
+void RunProgramBlock(TrtProgram& program, SimBackend* port, const std::vector<double>& spacing,
                      std::vector<int64_t>& firedNs, std::vector<double>& out) {
   program.Clear();
   double offset = kLeadSeconds;
@@ -117,7 +124,10 @@ void RunProgramBlock(TrtProgram& program, const std::vector<double>& spacing,
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
-  program.OnStep = [&firedNs](uint32_t index) { firedNs[index] = RealtimeNs(); };
+  program.OnStep = [&firedNs, port](uint32_t index) {
+    if (port) port->Out32(0x378, static_cast<int16_t>(index & 0xFF));
+    firedNs[index] = RealtimeNs();
+  };
   program.OnFinish = [&] {
     std::lock_guard lock(mutex);
     finished = true;
@@ -186,12 +196,19 @@ int main(int argc, char** argv) {
   TRealTimer* realTimer = timer.get();
   TrtProgram program(std::move(timer));
 
+  std::unique_ptr<SimBackend> port;
+  if (!options.simDir.empty()) {
+    port = std::make_unique<SimBackend>(options.simDir);
+    if (!port->Opened()) Usage("cannot use the --sim folder");
+    port->Out32(0x378, 0);  // maps the block before the first step
+  }
+
   std::mt19937 random(options.seed);
   std::vector<int64_t> firedNs(static_cast<size_t>(options.steps));
   std::vector<double> programUs, bareUs;
   for (int block = 0; block < options.blocks; ++block) {
     std::vector<double> spacing = Spacings(random, options.steps);
-    RunProgramBlock(program, spacing, firedNs, programUs);
+    RunProgramBlock(program, port.get(), spacing, firedNs, programUs);
     RunBareBlock(spacing, bareUs);
   }
   bool realTime = realTimer->RealTimeGranted();
@@ -217,8 +234,9 @@ int main(int argc, char** argv) {
   double idleCpuMs = after.cpuMs - before.cpuMs;
   long idleSwitches = after.switches - before.switches;
 
-  std::printf("step fire latency in microseconds: %d blocks x %d steps, spacing 1-5 ms%s\n",
-              options.blocks, options.steps, options.load ? ", both cores loaded" : "");
+  std::printf("step fire latency in microseconds: %d blocks x %d steps, spacing 1-5 ms%s%s\n",
+              options.blocks, options.steps, options.load ? ", both cores loaded" : "",
+              port ? ", each step writes the simulated port" : "");
   std::printf("timer thread policy while active: %s\n",
               realTime ? "SCHED_FIFO" : "normal (real-time not permitted)");
   std::printf("%-28s %10s %10s %10s %10s\n", "", "p50", "p90", "p99", "max");

@@ -10,30 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/quiet_host.h"
-#include "cli/json.h"
+#include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/step_text.h"
 #include "engine/cp1251.h"
-#include "station/station.h"
 #include "project/project_format.h"
+#include "station/quiet_host.h"
+#include "station/station.h"
 
 namespace tarvok::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: tarvokctl check FILE [--json]\n"
-    "Loads FILE (.rtp or .gsm) as the window would and prints the steps, the settings\n"
-    "and the lines it ignored or found malformed. Exit status: 0 loaded, 1 no such\n"
-    "file or unreadable, 2 bad usage.\n";
-
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "tarvokctl check: %s\n%s", problem.c_str(), kUsage);
-  return 2;
-}
-
 // Start-up messages (the missing port) are no news to a check; from the load
-// on, messages go to stderr (QuietHost::report).
+// on, messages go to stderr.
 
 // An empty folder for ExeDir, so that no "default.rtp" of any real folder
 // takes part in the start-up.
@@ -59,42 +48,34 @@ class ScratchFolder {
 std::string U(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 
 std::string JsonText(const TStation& s) {
-  std::string steps = "[";
+  Json steps = Json::array();
   for (int32_t i = 0; i < s.Program().Count(); ++i) {
     const TrtStep& step = s.Program().Step(i);
-    JsonObject o;
-    o.AddRaw("start", NineDecimals(step.StartTime))
-        .AddRaw("interval", NineDecimals(step.Interval))
-        .Add("pattern", step.Pattern)
-        .Add("limit", step.Limit)
-        .Add("target", step.Target);
-    steps += (i ? "," : "") + o.Text();
+    steps.push_back(Json{{"start", FileReal(step.StartTime)},
+                         {"interval", FileReal(step.Interval)},
+                         {"pattern", step.Pattern},
+                         {"limit", step.Limit},
+                         {"target", step.Target}});
   }
-  steps += "]";
-  std::string warnings = "[";
-  for (size_t i = 0; i < s.LastLoad().warnings.size(); ++i) {
-    JsonObject o;
-    o.Add("line", s.LastLoad().warnings[i].line).Add("text", U(s.LastLoad().warnings[i].text));
-    warnings += (i ? "," : "") + o.Text();
-  }
-  warnings += "]";
+  Json warnings = Json::array();
+  for (const TLoadWarning& w : s.LastLoad().warnings) warnings.push_back(Json{{"line", w.line}, {"text", U(w.text)}});
 
-  JsonObject o;
-  o.Add("caption", U(s.View().caption))
-      .AddRaw("steps", steps)
-      .Add("loop", s.Settings().loop)
-      .Add("base", int{s.Port().FBaseAddress.load()})
-      .Add("mask", s.Port().FMask.load())
-      .Add("com", int{s.Link().ComPortNumber})
-      .Add("call", s.Settings().call)
-      .Add("callPhone", U(s.Link().CallPhone))
-      .Add("defaultPhone", U(s.Link().DefaultPhone))
-      .Add("passwordSet", !s.Link().SmsPassword.empty())
-      .Add("pendingSms", U(s.Link().PendingSms))
-      .Add("pendingCommand", U(s.Link().PendingCommand))
-      .Add("label1", U(s.View().logLine))
-      .AddRaw("warnings", warnings);
-  return o.Text();
+  Json o;
+  o["caption"] = U(s.View().caption);
+  o["steps"] = std::move(steps);
+  o["loop"] = s.Settings().loop;
+  o["base"] = s.Port().FBaseAddress.load();
+  o["mask"] = s.Port().FMask.load();
+  o["com"] = s.Link().ComPortNumber;
+  o["call"] = s.Settings().call;
+  o["callPhone"] = U(s.Link().CallPhone);
+  o["defaultPhone"] = U(s.Link().DefaultPhone);
+  o["passwordSet"] = !s.Link().SmsPassword.empty();
+  o["pendingSms"] = U(s.Link().PendingSms);
+  o["pendingCommand"] = U(s.Link().PendingCommand);
+  o["label1"] = U(s.View().logLine);
+  o["warnings"] = std::move(warnings);
+  return JsonLine(o);
 }
 
 void PrintTable(const TStation& s) {
@@ -132,30 +113,11 @@ void PrintTable(const TStation& s) {
   for (const TLoadWarning& w : s.LastLoad().warnings) std::printf("  line %d: %s\n", w.line, U(w.text).c_str());
 }
 
-}  // namespace
-
-int RunCheckCommand(const Args& args) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg.size() > 1 && arg.starts_with("-")) {
-      return Usage("unknown option '" + arg + "'");
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.size() != 1) return Usage(files.empty() ? "no FILE given" : "one FILE only");
-
+// Loads `file` in a fresh station and prints what it made of it, after a
+// blank line when `separate`; the exit status of that one file.
+int CheckOne(const std::string& file, bool json, bool separate) {
   ScratchFolder home;
-  if (!home.Ok()) {
-    std::fprintf(stderr, "tarvokctl check: cannot make a temporary folder\n");
-    return 1;
-  }
+  if (!home.Ok()) return Fail("cannot make a temporary folder");
   QuietHost host;
   TStationSetup setup;
   setup.exeDir = home.Dir();
@@ -165,23 +127,55 @@ int RunCheckCommand(const Args& args) {
   TStation station(host, std::move(setup));
   station.StartUp(std::nullopt);
 
-  host.report = true;
-  station.LoadProject(files[0]);
+  host.onMessage = [](const std::string& title, const std::string& text) {
+    PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
+  };
+  station.LoadProject(file);
   switch (station.LastLoad().status) {
     case TLoadReport::Status::kLoaded:
       break;
     case TLoadReport::Status::kMissing:
-      std::fprintf(stderr, "tarvokctl check: %s: no such file\n", files[0].c_str());
-      return 1;
+      return Fail(file + ": no such file");
     default:
-      return 1;  // the station has said why
+      return kExitFailure;  // the station has said why
   }
   if (json) {
     std::printf("%s\n", JsonText(station).c_str());
   } else {
+    if (separate) std::printf("\n");
     PrintTable(station);
   }
+  std::fflush(stdout);  // before the next file's messages on stderr
   return 0;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, Commands& commands) {
+  struct Options {
+    std::vector<std::string> files;
+    bool json = false;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* check = app.add_subcommand(
+      "check", "What the loader makes of project or settings files: steps, settings, ignored and malformed lines");
+  check->add_option("FILE", options->files, "a project (.rtp) or settings (.gsm) file")->type_name("")->required();
+  check->add_flag("--json", options->json, "one JSON object per file, one per line");
+  check->footer(
+      "Each FILE is loaded as the window would load it. Exit status: 0 all loaded, 1 a file missing or "
+      "unreadable (the others are still checked), 2 wrong usage.");
+  commands.push_back({check, [options] {
+                        int status = 0;
+                        bool printed = false;
+                        for (const std::string& file : options->files) {
+                          if (CheckOne(file, options->json, printed) == 0) {
+                            printed = true;
+                          } else {
+                            status = kExitFailure;
+                          }
+                        }
+                        return status;
+                      }});
 }
 
 }  // namespace tarvok::cli

@@ -3,13 +3,15 @@
 //   {"t":"2026-12-12T17:55:01.123456","event":"step",...}
 // Texts are given in Windows-1251, as the core keeps them, and printed UTF-8.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "cli/json.h"
+#include "cli/json_text.h"
 
 namespace tarvok::cli {
 
@@ -24,7 +26,9 @@ class EventFields {
  private:
   friend class EventPrinter;
   struct Field {
-    std::string key, json, text;  // the JSON value, and the readable form
+    std::string key;
+    Json json;
+    std::string text;  // the readable form
   };
   std::vector<Field> fields_;
 };
@@ -34,10 +38,14 @@ class EventPrinter {
   EventPrinter(bool json, FILE* out) : json_(json), out_(out) {}
   void Print(std::string_view event, const EventFields& fields = {});
   bool Json() const { return json_; }
+  // Every line from now on ends with "copy" (the program file) and "pid", so
+  // that the lines of a copy a station started can be told from its own.
+  void MarkAsCopy(std::string_view file, pid_t pid);
 
  private:
   bool json_;
   FILE* out_;
+  EventFields mark_;
 };
 
 // Local time as ISO 8601 with microseconds: 2026-12-12T17:55:01.123456.

@@ -1,9 +1,9 @@
 #include "cli/headless_host.h"
 
-#include <cstdio>
-
+#include "cli/diagnostics.h"
 #include "cli/shell_open.h"
 #include "engine/cp1251.h"
+#include "station/desktop_open.h"
 
 namespace tarvok::cli {
 
@@ -18,7 +18,7 @@ void HeadlessHost::SetPollTick(std::function<void()> tick) { pollTick_ = std::mo
 void HeadlessHost::ShowMessage(const std::string& title, const std::string& text) {
   printer_.Print("message", EventFields().Text("title", title).Text("text", text));
   // What would be a box on a screen also goes where an operator looks first.
-  std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
+  PrintStationMessage(Cp1251ToUtf8(title), Cp1251ToUtf8(text));
 }
 
 void HeadlessHost::CaptionChanged(const std::string& caption) { Show(caption_, caption); }
@@ -48,11 +48,7 @@ void HeadlessHost::Flush(ShownText& shown) {
 bool HeadlessHost::ShellOpen(const std::string& document, const std::string& folder) {
   // A copy drives the station's port unless its file names another.
   std::vector<std::string> environment;
-  if (DataAddress) {
-    char base[16];
-    std::snprintf(base, sizeof base, "%X", DataAddress());
-    environment.push_back(std::string("TARVOK_BASE=") + base);
-  }
+  if (DataAddress) environment = CopyEnvironment(DataAddress());
   bool opened = ShellOpenDocument(document, folder, printer_.Json(), environment);
   printer_.Print("open", EventFields().Text("file", document).Text("folder", folder).Bool("started", opened));
   return opened;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "station/home_folder.h"
+
 namespace tarvok::cli {
 namespace {
 
@@ -42,6 +44,10 @@ HeadlessStation::HeadlessStation(bool json) : printer_(json, stdout), host_(loop
 }
 
 HeadlessStation::~HeadlessStation() = default;
+
+void HeadlessStation::ExitWithSignalStatus() {
+  loop_.OnSignal = [this](int signal) { loop_.Quit(128 + signal); };
+}
 
 int HeadlessStation::Run() {
   if (!station_->PortFailure().empty()) {

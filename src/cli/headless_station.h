@@ -19,6 +19,9 @@ class HeadlessStation {
 
   TStation& Station() { return *station_; }
   EventPrinter& Printer() { return printer_; }
+  // SIGINT and SIGTERM end the run with 128 + the signal's number, as a
+  // process ended by the signal reports it (else with 0: a service stopped).
+  void ExitWithSignalStatus();
   // Runs the loop until the station closes or a signal arrives; then stops
   // the program (writing nothing to the port), prints what the timer thread
   // handed over last and the exit event. A station whose port did not open

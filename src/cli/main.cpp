@@ -1,42 +1,60 @@
 // tarvokctl: Tarvok's command-line front end and tools.
 
-#include <cstdio>
-#include <cstring>
+#include <cctype>
 #include <string>
 
-#include "cli/commands.h"
+#include "cli/command_line.h"
+
+#ifndef TARVOK_VERSION
+#define TARVOK_VERSION "unknown"
+#endif
 
 namespace {
 
-struct Command {
-  const char* name;
-  int (*run)(const tarvok::cli::Args&);
-  const char* summary;
-};
+using namespace tarvok::cli;
 
-const Command kCommands[] = {
-    {"port", tarvok::cli::RunPortCommand, "read, write and watch the parallel port"},
-    {"pdu", tarvok::cli::RunPduCommand, "encode a short message, decode a message listing"},
-    {"check", tarvok::cli::RunCheckCommand, "what the loader makes of a project or settings file"},
-    {"run", tarvok::cli::RunRunCommand, "run a program file once, unattended, and exit"},
-    {"serve", tarvok::cli::RunServeCommand, "the unattended station: program, inputs, modem"},
-};
+// The deepest subcommand the parser reached, for the error's "Try ... --help".
+const CLI::App& Reached(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) return Reached(*sub);
+  return app;
+}
 
-int Usage(FILE* out) {
-  std::fprintf(out, "usage: tarvokctl COMMAND [ARGS...]\n\ncommands:\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
-  return out == stdout ? 0 : 2;
+std::string Lowered(std::string text) {
+  if (!text.empty() && !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1])))) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(stderr);
-  std::string name = argv[1];
-  if (name == "-h" || name == "--help" || name == "help") return Usage(stdout);
-  for (const Command& c : kCommands) {
-    if (name == c.name) return c.run(tarvok::cli::Args(argv + 2, argv + argc));
+  CLI::App app("Tarvok's headless relay station and its tools: run programs unattended, check files, "
+               "drive the parallel port, build and read short messages.",
+               "tarvokctl");
+  app.set_version_flag("--version", "tarvokctl " TARVOK_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "Environment: TARVOK_PORT (ppdev, direct, sim, sim:DIR or a library), TARVOK_HOME, TARVOK_COMn, "
+      "TARVOK_BAUD.\nExit status: 0 done, 1 failed, 2 wrong usage. See tarvokctl(1).");
+  app.get_formatter()->column_width(32);
+
+  Commands commands;
+  AddRunCommand(app, commands);
+  AddServeCommand(app, commands);
+  AddCheckCommand(app, commands);
+  AddPortCommand(app, commands);
+  AddPduCommand(app, commands);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);  // --help, --version: standard output, 0
+  } catch (const CLI::ParseError& error) {
+    return UsageError(Reached(app), Lowered(error.what()));
   }
-  std::fprintf(stderr, "tarvokctl: unknown command '%s'\n", name.c_str());
-  return Usage(stderr);
+  for (const CommandRunner& c : commands) {
+    if (c.command->parsed()) return c.run();
+  }
+  return UsageError(app, "no command given");
 }

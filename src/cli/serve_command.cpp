@@ -2,51 +2,55 @@
 // the program as the window's Start does, watches the inputs and, with
 // --modem, holds the dialogue with the GSM modem, until SIGINT or SIGTERM.
 
-#include <sys/stat.h>
+#include <memory>
+#include <string>
 
-#include <cstdio>
-
-#include "cli/commands.h"
+#include "cli/command_line.h"
 #include "cli/headless_station.h"
+#include "project/program_file.h"
 
 namespace tarvok::cli {
 
-int RunServeCommand(const Args& args) {
-  std::string file;
-  bool json = false, modem = false;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "--modem") {
-      modem = true;
-    } else if ((!arg.empty() && arg[0] == '-') || !file.empty()) {
-      std::fprintf(stderr, "usage: tarvokctl serve [FILE] [--modem] [--json]\n");
-      return 2;
-    } else {
-      file = arg;
-    }
-  }
-
-  // A named file that is not there is a mistake, not an empty program (the
-  // home folder's "default.rtp" may be missing: that station starts empty).
-  struct stat info {};
-  if (!file.empty() && stat(file.c_str(), &info) != 0) {
-    std::fprintf(stderr, "tarvokctl serve: %s: no such file\n", file.c_str());
-    return 1;
-  }
-
-  HeadlessStation headless(json);
-  TStation& station = headless.Station();
-  if (file.empty()) {
-    station.StartUp(std::nullopt);  // "default.rtp" in the home folder
-  } else {
-    station.StartUpWithProject(file);
-  }
-  if (station.PortFailure().empty()) {
-    station.Start();  // with the file's "Loop" setting
-    if (modem) station.SendMessage();  // the first press of the modem's Start
-  }
-  return headless.Run();
+void AddServeCommand(CLI::App& app, Commands& commands) {
+  struct Options {
+    std::string file;
+    bool json = false;
+    bool modem = false;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* serve =
+      app.add_subcommand("serve", "The unattended station: runs a program, acts on input changes, talks to the modem");
+  serve->add_option("FILE", options->file, "the program file (default: default.rtp of the home folder)")
+      ->type_name("");
+  serve->add_flag("--modem", options->modem, "hold the dialogue with the GSM modem from the start");
+  serve->add_flag("--json", options->json, "one JSON object per event line");
+  serve->footer(
+      "It runs FILE with its \"Loop\" setting until SIGINT or SIGTERM, which end it with status 0 without a "
+      "further port write. The home folder is TARVOK_HOME, else the program's folder when writable and not "
+      "installed, else ~/.local/share/tarvok.");
+  commands.push_back({serve, [options] {
+                        // A named file that is not a program file is a mistake, not an
+                        // empty program (the home folder's "default.rtp" may be missing:
+                        // that station starts empty).
+                        const std::string& file = options->file;
+                        if (!file.empty()) {
+                          if (std::string problem = ProgramFileProblem(file); !problem.empty()) {
+                            return Fail(file + ": " + problem);
+                          }
+                        }
+                        HeadlessStation headless(options->json);
+                        TStation& station = headless.Station();
+                        if (file.empty()) {
+                          station.StartUp(std::nullopt);  // "default.rtp" in the home folder
+                        } else {
+                          station.StartUpWithProject(file);
+                        }
+                        if (station.PortFailure().empty()) {  // else Run says why and fails
+                          station.Start();  // with the file's "Loop" setting
+                          if (options->modem) station.SendMessage();  // the first press of the modem's Start
+                        }
+                        return headless.Run();
+                      }});
 }
 
 }  // namespace tarvok::cli

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's "open" for a headless station: a program file (".rtp") starts
-// an unattended copy, `tarvokctl run FILE`; any other document goes to
-// xdg-open. Always by argument vector, never through a shell string.
+// an unattended copy, `tarvokctl run FILE --as-copy` (its lines name it);
+// any other document goes to xdg-open. Always by argument vector, never
+// through a shell string.
 
 #include <string>
 #include <vector>

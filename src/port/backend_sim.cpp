@@ -27,6 +27,7 @@ SimBackend::SimBackend(std::string dir)
     failure_ = std::string("the folder cannot be written: ") + std::strerror(errno);
   }
   opened_ = failure_.empty();
+  if (opened_) log_ = SimWriteLog::Open(dir_);
 }
 
 SimBackend::~SimBackend() {
@@ -105,13 +106,16 @@ int16_t SimBackend::Inp32(uint16_t port) {
 void SimBackend::Out32(uint16_t port, int16_t value) {
   uint8_t* block = port == kRefusedAddress ? nullptr : Block(port);
   if (!block) return;
-  std::atomic_ref<uint8_t>(block[port % kBlockSize]).store(static_cast<uint8_t>(value & 0xFF));
+  auto byte = static_cast<uint8_t>(value & 0xFF);
+  std::atomic_ref<uint8_t>(block[port % kBlockSize]).store(byte);
+  if (log_) log_->Record(port, byte);
 }
 
 bool SimBackend::SetInput(uint16_t port, uint8_t value) {
   uint8_t* block = port == kRefusedAddress ? nullptr : Block(port);
   if (!block) return false;
   std::atomic_ref<uint8_t>(block[port % kBlockSize]).store(value);
+  if (log_) log_->Record(port, value);
   return true;
 }
 

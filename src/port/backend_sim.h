@@ -3,6 +3,8 @@
 // one file of four bytes per block of four addresses, so that every process
 // that opens the same folder sees one port: a copy of the program drives the
 // outputs, `tarvokctl port` or a test sets the status inputs and watches.
+// Every write is also recorded in the folder's write log, which a watcher
+// follows (port/sim_write_log.h).
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "port/port_backend.h"
+#include "port/sim_write_log.h"
 
 namespace tarvok {
 
@@ -42,6 +45,10 @@ class SimBackend final : public IPortBackend {
   // folder in its place, no permission) or mapped.
   std::string WhyUnreachable(uint16_t port) override;
 
+  // The folder's write log; null when its file could not be had (the port
+  // still works, unwatched).
+  SimWriteLog* WriteLog() const { return log_.get(); }
+
  private:
   static constexpr size_t kBlockSize = 4;
   static constexpr size_t kBlockCount = 65536 / kBlockSize;
@@ -57,6 +64,7 @@ class SimBackend final : public IPortBackend {
   std::string failure_;
   std::unique_ptr<std::atomic<uint8_t*>[]> blocks_;
   std::mutex mapMutex_;  // only for mapping a block the first time
+  std::unique_ptr<SimWriteLog> log_;
 };
 
 }  // namespace tarvok

@@ -1,10 +1,6 @@
 #include "station/station.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
 namespace tarvok {
 
@@ -154,33 +150,6 @@ void TStation::ReportPortWrite(uint16_t port, uint8_t value) {
 
 void TStation::PostHandOver() {
   if (handOver_.TakeDeliveryDue()) host_.Post([this] { DeliverHandOver(); });
-}
-
-std::string ResolveExeDir() {
-  namespace fs = std::filesystem;
-  auto withSlash = [](std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-  };
-  std::error_code error;
-  if (const char* home = std::getenv("TARVOK_HOME"); home && *home) {
-    // Absolute: the copies it starts run in it, and their file names with it.
-    fs::path absolute = fs::absolute(home, error);
-    return withSlash(error ? std::string(home) : absolute.lexically_normal().string());
-  }
-  fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error && access(exe.parent_path().c_str(), W_OK) == 0) return withSlash(exe.parent_path());
-  fs::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    data = xdg;
-  } else if (const char* userHome = std::getenv("HOME"); userHome && *userHome) {
-    data = fs::path(userHome) / ".local" / "share";
-  } else {
-    data = "/tmp";
-  }
-  data /= "tarvok";
-  fs::create_directories(data, error);
-  return withSlash(data);
 }
 
 }  // namespace tarvok

@@ -49,7 +49,7 @@ enum class TWithoutPort {
 
 // What a station is built from; the defaults are the real thing.
 struct TStationSetup {
-  std::string exeDir;  // with a trailing '/'; see ResolveExeDir
+  std::string exeDir;  // with a trailing '/'; see ResolveExeDir (station/home_folder.h)
   // Opens the port backend at start-up (default: TARVOK_PORT).
   std::function<PortOpenResult()> openPort;
   TWithoutPort withoutPort = TWithoutPort::kWarnAndGoOn;
@@ -183,6 +183,21 @@ class TStation : private IModemStation {
   // Filters a key typed into the phone box; false = the key is dropped.
   static bool AcceptPhoneKey(char key);
 
+  // ---- The window's edits of steps and output words ----
+  // A click on a step's row (or Enter): the step switches between the data
+  // register (Target 0) and the control register (any other Target becomes
+  // 0). False, and nothing changed, for a row without a step.
+  bool SwitchStepRegister(int32_t row);
+  // A click on flag `index` (0..7) of a step, or the digit key index + 1:
+  // that line of the step's pattern cycles off -> on -> keep -> off. False,
+  // and nothing changed, for a row without a step or an index outside 0..7.
+  bool ToggleStepFlag(int32_t row, int index);
+  // A click on flag `index` of one of the port's output words: toggles it
+  // and writes the port, under the register lock so that it cannot
+  // interleave with a step's write.
+  enum class TPortWord { kData, kControl, kMask };
+  void ClickPortFlag(TPortWord word, int index);
+
   // ---- State ----
   const std::string& ExeDir() const { return setup_.exeDir; }
 
@@ -280,11 +295,5 @@ class TStation : private IModemStation {
   int pollInterval_ = 0;  // the poll timer; 0 = stopped
   std::string portFailure_;
 };
-
-// The folder of "default.rtp", "Rdef.gsm" and the event files, absolute,
-// with a trailing '/': $TARVOK_HOME when set; else the executable's folder
-// when it is writable; else ${XDG_DATA_HOME:-~/.local/share}/tarvok/
-// (created).
-std::string ResolveExeDir();
 
 }  // namespace tarvok

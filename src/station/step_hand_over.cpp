@@ -13,7 +13,7 @@ void TStepHandOver::SetCaption(const TCaptionWords& words) {
   caption_.store(packed, std::memory_order_release);
 }
 
-void TStepHandOver::SetPortWrite(Register which, TPortWrite write) {
+void TStepHandOver::SetPortWrite(Register which, TRegisterWrite write) {
   portWrites_[which].store(kFreshWrite | uint32_t{write.port} << 8 | write.value, std::memory_order_release);
 }
 
@@ -46,10 +46,10 @@ std::optional<TCaptionWords> TStepHandOver::TakeCaption() {
   return words;
 }
 
-std::optional<TPortWrite> TStepHandOver::TakePortWrite(Register which) {
+std::optional<TRegisterWrite> TStepHandOver::TakePortWrite(Register which) {
   uint32_t packed = portWrites_[which].exchange(0, std::memory_order_acquire);
   if (!(packed & kFreshWrite)) return std::nullopt;
-  return TPortWrite{static_cast<uint16_t>(packed >> 8), static_cast<uint8_t>(packed)};
+  return TRegisterWrite{static_cast<uint16_t>(packed >> 8), static_cast<uint8_t>(packed)};
 }
 
 bool TStepHandOver::TakeStep(TStepRecord& step) {

@@ -36,7 +36,7 @@ struct TCaptionWords {
   uint32_t off = 0;    // lines switched off
 };
 
-struct TPortWrite {
+struct TRegisterWrite {
   uint16_t port = 0;
   uint8_t value = 0;
 };
@@ -49,7 +49,7 @@ class TStepHandOver {
 
   // ---- Timer thread ----
   void SetCaption(const TCaptionWords& words);
-  void SetPortWrite(Register which, TPortWrite write);
+  void SetPortWrite(Register which, TRegisterWrite write);
   // Into the ring, or counted when it is full.
   void AddStep(TStepRecord step);
   // Whether the caller must post a delivery: true once, until the delivery
@@ -60,7 +60,7 @@ class TStepHandOver {
   // First thing in a delivery: what arrives from here on posts the next one.
   void BeginDelivery();
   std::optional<TCaptionWords> TakeCaption();
-  std::optional<TPortWrite> TakePortWrite(Register which);
+  std::optional<TRegisterWrite> TakePortWrite(Register which);
   // The next step in firing order; false when the ring is empty.
   bool TakeStep(TStepRecord& step);
   // Steps that found the ring full and that no step taken yet carried.

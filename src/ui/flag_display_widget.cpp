@@ -65,7 +65,11 @@ void TFlagDisplayWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || FDownIndex < 0) return;
   int index = std::exchange(FDownIndex, -1);
   update();
-  FDisplay.Click(index);
+  if (OnClick) {
+    OnClick(index);
+  } else {
+    FDisplay.Click(index);
+  }
 }
 
 }  // namespace tarvok::ui

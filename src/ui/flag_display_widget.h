@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "port/flag_display.h"
 #include "ui/flag_images.h"
@@ -31,6 +32,9 @@ class TFlagDisplayWidget : public QWidget {
   // Repaints only when the display's State differs from the one on screen:
   // the 100 ms refresh calls this for every display.
   void Refresh();
+  // When set, a click calls this with the flag's index instead of the
+  // display's own Click (an output word is clicked through the station).
+  std::function<void(int index)> OnClick;
 
   QSize sizeHint() const override;
 

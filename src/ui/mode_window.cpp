@@ -37,6 +37,13 @@ void TModeWindow::RaiseOpacity() {
   ApplyOpacity();
 }
 
+void TModeWindow::SetOpacity(int opacity) {
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == FOpacity) return;
+  FOpacity = opacity;
+  ApplyOpacity();
+}
+
 void TModeWindow::ApplyOpacity() { setWindowOpacity(FOpacity / 255.0); }
 
 }  // namespace tarvok::ui

@@ -20,6 +20,8 @@ class TModeWindow : public QWidget {
 
   // One refresh tick: below 254 the opacity rises by 6, never above 255.
   void RaiseOpacity();
+  // The opacity as the station works it out (of 255).
+  void SetOpacity(int opacity);
   int Opacity() const { return FOpacity; }
   QLabel* Label() const { return FLabel; }
 

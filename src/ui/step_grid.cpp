@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "station/station.h"
 #include "ui/flag_display_widget.h"
 #include "ui/step_grid_delegate.h"
 #include "ui/step_grid_model.h"
@@ -57,6 +58,8 @@ TStepGrid::TStepGrid(TStepGridModel& model, QWidget* parent)
 int TStepGrid::ContentWidth() {
   return std::accumulate(kColumnWidths.begin(), kColumnWidths.end(), 0) + static_cast<int>(kColumnWidths.size());
 }
+
+void TStepGrid::SetStepPaintHook(std::function<void()> hook) { FDelegate->OnStepPainted = std::move(hook); }
 
 int TStepGrid::SelectedRow() const {
   QModelIndex current = currentIndex();
@@ -147,9 +150,13 @@ void TStepGrid::keyPressEvent(QKeyEvent* event) {
 // Typing selects nothing: the keys of the grid are Enter and the digits.
 void TStepGrid::keyboardSearch(const QString&) {}
 
-void ConnectStepEdits(TStepGrid& grid, TStepGridModel& model) {
-  QObject::connect(&grid, &TStepGrid::registerSwitchRequested, &model, &TStepGridModel::SwitchRegister);
-  QObject::connect(&grid, &TStepGrid::flagToggleRequested, &model, &TStepGridModel::ToggleStepFlag);
+void ConnectStepEdits(TStepGrid& grid, TStepGridModel& model, TStation& station) {
+  QObject::connect(&grid, &TStepGrid::registerSwitchRequested, &model, [&model, &station](int row) {
+    if (station.SwitchStepRegister(row)) model.StepChanged(row);
+  });
+  QObject::connect(&grid, &TStepGrid::flagToggleRequested, &model, [&model, &station](int row, int index) {
+    if (station.ToggleStepFlag(row, index)) model.StepChanged(row);
+  });
 }
 
 }  // namespace tarvok::ui

@@ -3,8 +3,7 @@
 // selection, every cell painted by TStepGridDelegate (no widget per row).
 //
 // It turns the user's clicks and keys into requests for the selected or
-// clicked row; whoever owns the program carries them out (ConnectStepEdits
-// binds them to the model's own step changes):
+// clicked row; the station carries them out (ConnectStepEdits):
 // - a click on a row, or Enter: registerSwitchRequested(selected row);
 // - a double click: the click of its first press, then editRequested;
 // - a click on one of the eight flags in column 4: flagToggleRequested(row,
@@ -15,6 +14,11 @@
 
 #include <QTableView>
 #include <array>
+#include <functional>
+
+namespace tarvok {
+class TStation;
+}
 
 namespace tarvok::ui {
 
@@ -31,6 +35,9 @@ class TStepGrid : public QTableView {
   explicit TStepGrid(TStepGridModel& model, QWidget* parent = nullptr);
 
   TStepGridModel& Model() const { return FModel; }
+  // Called whenever a step's row is painted (not the blank row of an empty
+  // program).
+  void SetStepPaintHook(std::function<void()> hook);
   // The selected row, -1 when none.
   int SelectedRow() const;
   // Selects `row` (clamped to the rows there are) without any request.
@@ -70,8 +77,8 @@ class TStepGrid : public QTableView {
   int FRowBeforeReset = 0;
 };
 
-// The grid's requests carried out on the model: register switches and flag
-// changes go straight to the program's steps. Double clicks are not bound.
-void ConnectStepEdits(TStepGrid& grid, TStepGridModel& model);
+// The grid's register switches and flag changes carried out by the station,
+// the changed row repainted. Double clicks are not bound.
+void ConnectStepEdits(TStepGrid& grid, TStepGridModel& model, TStation& station);
 
 }  // namespace tarvok::ui

@@ -146,6 +146,7 @@ void TStepGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const auto* model = static_cast<const TStepGridModel*>(index.model());
   if (const TrtStep* step = model->StepAt(index.row())) {
+    if (OnStepPainted) OnStepPainted();
     if (!FMetrics || FMetrics->normal != option.font) FMetrics.emplace(option.font);
     const TCellMetrics& metrics = *FMetrics;
     TCellLayout layout =

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,8 @@ class TStepGridDelegate : public QStyledItemDelegate {
   explicit TStepGridDelegate(QObject* parent = nullptr);
 
   const TFlagImages& FlagImages() const { return FImages; }
+  // Called whenever a cell of a step's row is painted.
+  std::function<void()> OnStepPainted;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

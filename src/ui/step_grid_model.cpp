@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "port/flag_display.h"
-
 namespace tarvok::ui {
 
 TStepGridModel::TStepGridModel(TrtProgram& program, QObject* parent)
@@ -40,24 +38,6 @@ void TStepGridModel::StepIndexChanged() {
 
 void TStepGridModel::StepChanged(int row) {
   if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
-}
-
-bool TStepGridModel::SwitchRegister(int row) {
-  if (!StepAt(row)) return false;
-  TrtStep& step = FProgram.Step(row);
-  step.Target = step.Target == 0 ? 1 : 0;
-  StepChanged(row);
-  return true;
-}
-
-bool TStepGridModel::ToggleStepFlag(int row, int index) {
-  if (!StepAt(row) || index < 0 || index > 7) return false;
-  TrtStep& step = FProgram.Step(row);
-  TFlagDisplay flags(true, step.Pattern);
-  flags.ToggleFlag(index);
-  step.Pattern = flags.State();
-  StepChanged(row);
-  return true;
 }
 
 }  // namespace tarvok::ui

@@ -34,12 +34,6 @@ class TStepGridModel : public QAbstractTableModel {
   // One step's fields changed: its row is repainted.
   void StepChanged(int row);
 
-  // The grid's own changes of a step. Rows outside the step list are ignored
-  // (false). Target: 0 becomes 1, anything else 0.
-  bool SwitchRegister(int row);
-  // Advances flag `index` (0..7) of the step's pattern: off -> on -> keep -> off.
-  bool ToggleStepFlag(int row, int index);
-
  private:
   TrtProgram& FProgram;
   int FMarkedRow;  // the row last reported as current

@@ -1,6 +1,22 @@
 #include "ui/style.h"
 
+#include <QWidget>
+
 namespace tarvok::ui {
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  return font;
+}
+
+void FillBackground(QWidget* widget, const QColor& colour) {
+  QPalette colours = widget->palette();
+  colours.setColor(QPalette::Window, colour);
+  widget->setPalette(colours);
+  widget->setAutoFillBackground(true);
+}
 
 QFont GridFont() {
   QFont font;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,7 +33,7 @@ TEST(CheckCommandTest, JsonOfTheWorkedExample) {
                          "\",\"steps\":["
                          "{\"start\":-2.5,\"interval\":0,\"pattern\":16646145,\"limit\":0,\"target\":0},"
                          "{\"start\":-10,\"interval\":0.5,\"pattern\":16646144,\"limit\":20,\"target\":0},"
-                         "{\"start\":46362.541666667,\"interval\":0,\"pattern\":15728641,\"limit\":0,\"target\":1}],"
+                         "{\"start\":-21,\"interval\":0,\"pattern\":15728641,\"limit\":0,\"target\":1}],"
                          "\"loop\":true,\"base\":888,\"mask\":11,\"com\":0,\"call\":false,\"callPhone\":\"\","
                          "\"defaultPhone\":\"\",\"passwordSet\":false,\"pendingSms\":\"\",\"pendingCommand\":\"\","
                          "\"label1\":\"\",\"warnings\":[]}\n");
@@ -116,7 +117,7 @@ TEST(CheckCommandTest, ExitStatuses) {
       {{dir.File("missing.rtp"), "--json"}, 1, true},
       {{"/proc/self/mem"}, 1, true},  // exists, cannot be read
       {{}, 2, true},
-      {{"a.rtp", "b.rtp"}, 2, true},
+      {{dir.File("a.rtp"), dir.File("b.rtp")}, 1, true},
       {{"--yaml", kWorkedExample}, 2, true},
       {{kWorkedExample}, 0, false},
       {{tooMany}, 1, true},
@@ -131,10 +132,33 @@ TEST(CheckCommandTest, ExitStatuses) {
     }
   }
   CheckRun missing = RunCheck({dir.File("missing.rtp")});
-  EXPECT_EQ(missing.err, "tarvokctl check: " + dir.File("missing.rtp") + ": no such file\n");
+  EXPECT_EQ(missing.err, "tarvokctl: " + dir.File("missing.rtp") + ": no such file\n");
   CheckRun refused = RunCheck({tooMany});
-  EXPECT_EQ(refused.err,
-            "Error: Unable to load " + tooMany + ": it holds 20001 step lines, more than the 20000 a program may hold\n");
+  EXPECT_EQ(refused.err, "tarvokctl: Error: Unable to load " + tooMany +
+                             ": it holds 20001 step lines, more than the 20000 a program may hold\n");
+}
+
+// Several files are checked one after the other; one that is missing does
+// not stop the others, and makes the status 1.
+TEST(CheckCommandTest, SeveralFiles) {
+  test::TempDir dir;
+  std::string one = dir.Write("one.rtp", "SH00f#| -1 0 FF0001 0 0\r\n");
+  std::string two = dir.Write("two.gsm", "Cfabf#| 3\r\n");
+  CheckRun both = RunCheck({one, two});
+  EXPECT_EQ(both.status, 0) << both.err;
+  size_t first = both.out.find("Tarvok - " + one + "\n");
+  size_t second = both.out.find("\n\nTarvok - " + two + "\n");
+  EXPECT_NE(first, std::string::npos) << both.out;
+  EXPECT_NE(second, std::string::npos) << both.out;
+  EXPECT_LT(first, second);
+
+  CheckRun json = RunCheck({"--json", one, dir.File("missing.rtp"), two});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, "tarvokctl: " + dir.File("missing.rtp") + ": no such file\n");
+  ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;
+  EXPECT_TRUE(json.out.starts_with("{\"caption\":\"Tarvok - " + one + "\",\"steps\":[{\"start\":-1,")) << json.out;
+  EXPECT_NE(json.out.find("\n{\"caption\":\"Tarvok - " + two + "\",\"steps\":[],"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"com\":3,"), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -25,7 +25,11 @@ struct EventValue {
 
 struct EventLine {
   std::string t, event;
-  std::vector<std::pair<std::string, EventValue>> fields;  // in printed order
+  std::vector<std::pair<std::string, EventValue>> fields;  // in printed order, without the copy's mark
+  // The mark that ends each line of a copy a station started: its program
+  // file and process id; empty and 0 on the station's own lines.
+  std::string copy;
+  int64_t pid = 0;
 
   const EventValue* Find(std::string_view key) const {
     for (const auto& [k, v] : fields) {
@@ -264,13 +268,21 @@ inline std::optional<double> IsoSeconds(std::string_view t) {
 }
 
 // Reads one printed line in the given form and holds it against the table:
-// a known event, exactly its fields in order and of their kinds, an ISO local
-// time with microseconds. Fails the test and returns nullopt when it is not.
+// a known event, exactly its fields in order and of their kinds (then, on a
+// copy's line, "copy" and "pid"), an ISO local time with microseconds. Fails
+// the test and returns nullopt when it is not.
 inline std::optional<EventLine> ReadEvent(const std::string& line, bool json) {
   std::optional<EventLine> e = json ? ParseJsonEvent(line) : ParseTextEvent(line);
   if (!e) {
     ADD_FAILURE() << "not an event line: " << line;
     return std::nullopt;
+  }
+  size_t n = e->fields.size();
+  if (n >= 2 && e->fields[n - 2].first == "copy" && e->fields[n - 2].second.kind == EventValue::kText &&
+      e->fields[n - 1].first == "pid" && e->Int("pid") > 0) {
+    e->copy = e->fields[n - 2].second.text;
+    e->pid = *e->Int("pid");
+    e->fields.resize(n - 2);
   }
   if (!IsoSeconds(e->t)) ADD_FAILURE() << "\"t\" is not ISO local time with microseconds: " << line;
   auto known = EventFieldTable().find(e->event);

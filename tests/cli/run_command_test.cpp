@@ -1,6 +1,8 @@
 // tarvokctl run as a real process on the simulated port: the steps it fires,
 // what the port holds afterwards, its end, its refusals and its event lines.
 
+#include <signal.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,9 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/headless_fixture.h"
@@ -27,6 +31,12 @@ constexpr char kThreeSteps[] =
     "SH00f#| -1.000000000 0.000000000 0000F0 0 0\r\n"; // lines 5-8 on, 1-4 off
 // Only this order leaves 0xB0: the third step keeps two lines of the second.
 constexpr int kThreeStepsResult = 0xB0;
+
+// The second step is far off: it is pending when a signal comes.
+constexpr char kPendingProgram[] =
+    "P00ff#| 378\r\n"
+    "SH00f#| 0.000000000 0.000000000 000081 0 0\r\n"
+    "SH00f#| -30.000000000 0.000000000 0000FF 0 0\r\n";
 
 // A zone far from UTC, so that local time and UTC cannot be mistaken.
 constexpr char kZone[] = "TZ=TVK-05:45";
@@ -116,14 +126,18 @@ TEST_F(RunCommand, AOneStepProgramDueAtOnceRunsAndEnds) {
 TEST_F(RunCommand, RefusesAFileWhoseRunWouldNeverEnd) {
   struct Case {
     const char* name;
-    const char* text;  // nullptr: no such file
+    std::optional<std::string_view> text;  // nullopt: none made here
     const char* why;
   };
+  using namespace std::string_view_literals;
   std::string tooMany;
   for (int i = 0; i <= 20000; ++i) tooMany += "SH00f#| -1 0 FF0000 0 0\r\n";
   const Case cases[] = {
-      {"missing.rtp", nullptr, "no such file"},
-      {"many.rtp", tooMany.c_str(), "it holds 20001 step lines, more than the 20000 a program may hold"},
+      {"missing.rtp", std::nullopt, "no such file"},
+      {"folder.rtp", std::nullopt, "is a folder, not a program file"},
+      {"binary.rtp", "SH00f#| 0.000000000 0.000000000 0000FF 0 0\r\n\0\x7F" "ELF"sv,
+       "holds binary data, not a program file"},
+      {"many.rtp", tooMany, "it holds 20001 step lines, more than the 20000 a program may hold"},
       {"empty.rtp", "", "the file holds no steps"},
       {"settings.rtp", "P00ff#| 378\r\nLf0f0#| 1\r\nSmcf#| 0 49150000001 hi\r\n", "the file holds no steps"},
       {"past.rtp", "SH00f#| 40000.500000000 0.000000000 0000FF 0 0\r\n",
@@ -134,15 +148,16 @@ TEST_F(RunCommand, RefusesAFileWhoseRunWouldNeverEnd) {
        "SH00f#| 0.000000000 0.000000000 000001 0 0\r\n",
        "its last step (a dated or time-of-day step) has already passed, so the run would never end"},
   };
+  std::filesystem::create_directory(home_ + "folder.rtp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string file = c.text ? Home(c.name, c.text) : home_ + c.name;
+    std::string file = c.text ? Home(c.name, std::string(*c.text)) : home_ + c.name;
     for (bool json : {false, true}) {
       std::vector<std::string> args = {"run", file};
       if (json) args.push_back("--json");
       Finished run = RunToEnd(args);
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "tarvokctl run: " + file + ": " + c.why + "\n");
+      EXPECT_EQ(run.err, "tarvokctl: " + file + ": " + c.why + "\n");
       EXPECT_THAT(run.lines, testing::IsEmpty());
     }
   }
@@ -157,7 +172,8 @@ TEST_F(RunCommand, BadUsageExitsTwo) {
     SCOPED_TRACE(testing::PrintToString(args));
     Finished run = RunToEnd(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("usage: tarvokctl run FILE [--json]"));
+    EXPECT_THAT(run.err, testing::StartsWith("tarvokctl: "));
+    EXPECT_THAT(run.err, testing::EndsWith("\nTry 'tarvokctl run --help' for more information.\n"));
     EXPECT_THAT(run.lines, testing::IsEmpty());
   }
 }
@@ -187,7 +203,11 @@ TEST_F(RunCommand, WithoutPortAccessItSaysWhyAndFails) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Text("title"), "Error");
     EXPECT_THAT(messages[0].Text("text"), testing::StartsWith(c.why));
-    EXPECT_EQ(run.err, "Error: " + messages[0].Text("text") + "\n");
+    const bool opened = c.why.find("could not open") == std::string::npos;
+    EXPECT_EQ(run.err, "tarvokctl: Error: " + messages[0].Text("text") + "\n" +
+                           (opened ? "" : "tarvokctl: hint: TARVOK_PORT=sim runs on a simulated port; /dev/parport* "
+                                          "needs membership of the group lp (sudo usermod -aG lp $USER, then log in "
+                                          "again)\n"));
     EXPECT_THAT(OfKind(events, "step"), testing::IsEmpty());
     EXPECT_THAT(OfKind(events, "port"), testing::IsEmpty());
     ASSERT_FALSE(events.empty());
@@ -195,7 +215,50 @@ TEST_F(RunCommand, WithoutPortAccessItSaysWhyAndFails) {
     EXPECT_EQ(events.back().Int("status"), 1);
   }
   EXPECT_FALSE(std::filesystem::exists(absent)) << "the missing folder was made";
-  EXPECT_TRUE(std::filesystem::is_empty(port_)) << "the port was touched";
+  for (const char* registers : {"tarvok-port-0000", "tarvok-port-0378"}) {
+    EXPECT_FALSE(std::filesystem::exists(port_ + registers)) << "the port was touched: " << registers;
+  }
+}
+
+// Stopped by a signal, the copy ends as a process the signal ended reports
+// it: 128 + the signal's number, with nothing more written to the port.
+TEST_F(RunCommand, ASignalEndsTheRunWith128PlusItsNumber) {
+  std::string file = Home("long.rtp", kPendingProgram);
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Port({"write", "--data", "0"});
+    auto run = Start({"run", file, "--json"});
+    ASSERT_TRUE(run->LineWhere(EventIs("step", true))) << run->Err();
+    run->Signal(signal);
+    EXPECT_EQ(run->Wait(), 128 + signal);
+    std::vector<EventLine> after = ReadEvents(run->RestLines(), true);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().event, "exit");
+    EXPECT_EQ(after.back().Int("status"), 128 + signal);
+    EXPECT_THAT(OfKind(after, "step"), testing::IsEmpty());
+    EXPECT_EQ(ShownRegisters(), Registers(0x81, 0, 0));
+  }
+}
+
+// Every program among the examples runs as shipped (none is refused for a
+// moment that has passed), and `check` finds nothing wrong in any example.
+TEST_F(RunCommand, EveryExampleRunsAsShipped) {
+  const std::filesystem::path examples = std::filesystem::path(__FILE__).parent_path() / "../../examples";
+  int programs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    std::string path = entry.path().string();
+    SCOPED_TRACE(path);
+    Finished check = RunToEnd({"check", path});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_THAT(check.lines, testing::Contains("No warnings."));
+    if (!path.ends_with(".rtp")) continue;
+    ++programs;
+    auto run = Start({"run", path, "--json"});
+    EXPECT_TRUE(run->LineWhere(EventIs("step", true))) << run->Err();
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(), 128 + SIGTERM) << run->Err();
+  }
+  EXPECT_GE(programs, 2);
 }
 
 }  // namespace

@@ -126,6 +126,14 @@ TEST_F(ServeCommand, AnInputChangeRunsItsEventFiles) {
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].Int("pattern"), 0x3C);
   EXPECT_EQ(events.back().Int("status"), 0);
+  // The copy's lines name its file and process; the station's own none.
+  EXPECT_EQ(steps[0].copy, home_ + "Hex51.rtp");
+  EXPECT_GT(steps[0].pid, 0);
+  EXPECT_NE(steps[0].pid, serve->Pid());
+  EXPECT_EQ(events.back().copy, steps[0].copy);
+  EXPECT_EQ(events.back().pid, steps[0].pid);
+  EXPECT_EQ(opened[0].copy, "");
+  EXPECT_EQ(opened[0].pid, 0);
   EXPECT_EQ(ShownRegisters(), Registers(0x3C, 5, 0));
 
   serve->Signal(SIGTERM);
@@ -268,7 +276,8 @@ TEST_F(ServeCommand, BadUsageExitsTwo) {
     SCOPED_TRACE(testing::PrintToString(args));
     Finished serve = RunToEnd(args);
     EXPECT_EQ(serve.status, 2);
-    EXPECT_THAT(serve.err, HasSubstr("usage: tarvokctl serve [FILE] [--modem] [--json]"));
+    EXPECT_THAT(serve.err, testing::StartsWith("tarvokctl: "));
+    EXPECT_THAT(serve.err, testing::EndsWith("\nTry 'tarvokctl serve --help' for more information.\n"));
     EXPECT_THAT(serve.lines, testing::IsEmpty());
   }
   EXPECT_TRUE(std::filesystem::is_empty(port_));
@@ -312,7 +321,10 @@ TEST_F(ServeCommand, WithoutPortAccessItSaysWhyAndExitsOne) {
     if (json) args.push_back("--json");
     Finished serve = RunToEnd(args, {"TARVOK_PORT=sim:" + absent});
     EXPECT_EQ(serve.status, 1);
-    EXPECT_EQ(serve.err, "Error: No port access: could not open sim (" + absent + "): no such folder\n");
+    EXPECT_EQ(serve.err, "tarvokctl: Error: No port access: could not open sim (" + absent +
+                             "): no such folder\n"
+                             "tarvokctl: hint: TARVOK_PORT=sim runs on a simulated port; /dev/parport* needs "
+                             "membership of the group lp (sudo usermod -aG lp $USER, then log in again)\n");
     std::vector<EventLine> events = ReadEvents(serve.lines, json);
     EXPECT_THAT(OfKind(events, "step"), testing::IsEmpty());
     EXPECT_THAT(OfKind(events, "modem-send"), testing::IsEmpty());
@@ -323,11 +335,22 @@ TEST_F(ServeCommand, WithoutPortAccessItSaysWhyAndExitsOne) {
   EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
-TEST_F(ServeCommand, ANamedFileThatIsNotThereIsRefused) {
-  Finished serve = RunToEnd({"serve", "absent.rtp"});
-  EXPECT_EQ(serve.status, 1);
-  EXPECT_THAT(serve.err, HasSubstr("absent.rtp: no such file"));
-  EXPECT_THAT(serve.lines, testing::IsEmpty());
+// A named file that cannot be a program file is refused before the port is
+// touched, instead of running an empty station.
+TEST_F(ServeCommand, ANamedFileThatIsNoProgramFileIsRefused) {
+  std::filesystem::create_directory(home_ + "folder");
+  const std::pair<std::string, std::string> cases[] = {
+      {"absent.rtp", "no such file"},
+      {home_ + "folder", "is a folder, not a program file"},
+      {TARVOKCTL_PATH, "holds binary data, not a program file"},
+  };
+  for (const auto& [file, why] : cases) {
+    SCOPED_TRACE(file);
+    Finished serve = RunToEnd({"serve", file});
+    EXPECT_EQ(serve.status, 1);
+    EXPECT_EQ(serve.err, "tarvokctl: " + file + ": " + why + "\n");
+    EXPECT_THAT(serve.lines, testing::IsEmpty());
+  }
   EXPECT_TRUE(std::filesystem::is_empty(port_));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "station/home_folder.h"
 #include "support/station_harness.h"
 
 namespace tarvok {

@@ -97,6 +97,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The next line of standard output without its newline; nullopt at the end
   // of the stream or when none came in time.

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/manual_timer.h"
+#include "station/station.h"
+#include "support/station_harness.h"
 #include "ui/flag_images.h"
 #include "ui/step_grid_delegate.h"
 #include "ui/step_grid_model.h"
@@ -187,11 +188,11 @@ TEST(StepCellLayout, NumberRegisterAndPatternColumns) {
 // the window system's mouse and Qt's key delivery.
 class StepGridTest : public ::testing::Test {
  protected:
-  StepGridTest() : program(std::make_unique<test::ManualTimer>(), clock.Function()), model(program) {}
+  StepGridTest() : program(station.station->Program()), model(program) {}
 
   void SetUp() override {
     grid = std::make_unique<TStepGrid>(model);
-    ConnectStepEdits(*grid, model);
+    ConnectStepEdits(*grid, model, *station.station);
     grid->resize(TStepGrid::ContentWidth() + 20, 200);
     grid->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
@@ -229,8 +230,8 @@ class StepGridTest : public ::testing::Test {
     return fields;
   }
 
-  test::ManualClock clock;
-  TrtProgram program;
+  test::StationHarness station;
+  TrtProgram& program;
   TStepGridModel model;
   std::unique_ptr<TStepGrid> grid;
 };
@@ -362,8 +363,8 @@ TEST_F(StepGridTest, AnEmptyProgramShowsOneBlankRowThatIgnoresEverything) {
   QTest::keyClick(grid.get(), Qt::Key_Return);
   Key('1');
   EXPECT_EQ(edits.count() + switches.count() + flags.count(), 0);
-  EXPECT_FALSE(model.SwitchRegister(0));
-  EXPECT_FALSE(model.ToggleStepFlag(0, 0));
+  EXPECT_FALSE(station.station->SwitchStepRegister(0));
+  EXPECT_FALSE(station.station->ToggleStepFlag(0, 0));
   EXPECT_EQ(program.Count(), 0);
   // Nothing is painted on it: the row is the bare background.
   QImage shown = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

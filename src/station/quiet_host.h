@@ -1,21 +1,22 @@
 #pragma once
-// For stations that only load and look at a file (check, and run's judgement
-// of its file): a host that shows nothing and a timer that never fires.
+// For stations that only load and look at a file (tarvokctl check, and the
+// judgement of a file for an unattended run): a host that shows nothing and
+// a timer that never fires.
 
-#include <cstdio>
+#include <functional>
+#include <string>
 
-#include "engine/cp1251.h"
-#include "station/host.h"
 #include "engine/timer.h"
+#include "station/host.h"
 
-namespace tarvok::cli {
+namespace tarvok {
 
 class QuietHost final : public IHost {
  public:
-  // Messages go to stderr while this is set; otherwise they are dropped.
-  bool report = false;
+  // Where messages go (core texts); unset, they are dropped.
+  std::function<void(const std::string& title, const std::string& text)> onMessage;
   void ShowMessage(const std::string& title, const std::string& text) override {
-    if (report) std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title).c_str(), Cp1251ToUtf8(text).c_str());
+    if (onMessage) onMessage(title, text);
   }
   void CaptionChanged(const std::string&) override {}
   void LogLineChanged(const std::string&) override {}
@@ -36,4 +37,4 @@ class InertTimer final : public ITimer {
   void SetOnTimer(std::function<void()>) override {}
 };
 
-}  // namespace tarvok::cli
+}  // namespace tarvok

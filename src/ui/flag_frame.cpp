@@ -1,0 +1,22 @@
+#include "ui/flag_frame.h"
+
+#include <QPainter>
+
+namespace tarvok::ui {
+
+TFlagFrame::TFlagFrame(const QColor& colour, QWidget* content, QWidget* parent)
+    : QWidget(parent), FColour(colour) {
+  setFixedSize(kSize);
+  content->setParent(this);
+  content->move(2, 1);
+}
+
+void TFlagFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(FColour, 2));
+  painter.setBrush(palette().window());
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+}
+
+}  // namespace tarvok::ui
