@@ -215,9 +215,13 @@ class PassCheck {
       ++stray_;
       return;
     }
-    if (inPass_ && next_ < kStepsPerPass) {
-      missed_ += static_cast<uint64_t>(kStepsPerPass - next_);
-      expected_ += static_cast<uint64_t>(kStepsPerPass - next_);
+    if (inPass_) {
+      // The rest of the pass before, and whole passes between: a pass
+      // restarts when its last step, 1 s after its start, has fired.
+      long skippedPasses = std::max(0L, std::lround(due - start_) - 1);
+      uint64_t skipped = static_cast<uint64_t>(kStepsPerPass - next_ + skippedPasses * kStepsPerPass);
+      missed_ += skipped;
+      expected_ += skipped;
     }
     inPass_ = true;
     start_ = due;
