@@ -174,16 +174,19 @@ TTimeline LayOutTimeline(const TDryRun& run, const TTimelineGeometry& geometry) 
   for (const TFiring& f : run.firings) {
     double x = t.X(f.at);
     int first = f.control ? 8 : 0, count = f.control ? 4 : 8;
+    bool changed = false;
     for (int row = first; row < first + count; ++row) {
       bool high = (f.value >> (row - first) & 1) != 0;
       if (high != level[row]) {
         changes[row].push_back(x);
         level[row] = high;
+        changed = true;
       }
     }
-    // A number centred on its firing, where the one before leaves room.
+    // The number of a step that changed a line, centred on its firing, where
+    // the one before leaves room.
     double half = static_cast<double>(std::to_string(f.step + 1).size()) * geometry.charWidth / 2;
-    if (x - half >= lastMarkRight + geometry.charWidth) {
+    if (changed && x - half >= lastMarkRight + geometry.charWidth) {
       t.marks.push_back({x, f.step, f.control});
       lastMarkRight = x + half;
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The picture of a dry run, laid out for a given width and drawn by the SVG
 // writer and by the window alike: one row per output line (D1..D8, C1..C4)
-// as level runs along a time axis, the step numbers at their firings, and
-// the axis's ticks. Changes closer together than a column (one unit of x)
-// merge into a "busy" run, so that the picture stays as large as its width
-// whatever the number of firings.
+// as level runs along a time axis, the numbers of the steps at the changes
+// they made, and the axis's ticks. Changes closer together than a column
+// (one unit of x) merge into a "busy" run, so that the picture stays as
+// large as its width whatever the number of firings.
 
 #include <array>
 #include <cstdint>
@@ -50,7 +50,7 @@ struct TTimeline {
   double width = 0;
   double endX = 0;  // where the run ended (short of `to` unless the span ran out)
   std::array<std::vector<TLevelRun>, kTimelineRows> rows;
-  std::vector<TStepMark> marks;  // the firings with room for their number
+  std::vector<TStepMark> marks;  // the firings that changed a line, where their numbers have room
   std::vector<TTimeTick> ticks;
   double X(Instant at) const;
 };

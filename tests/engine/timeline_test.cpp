@@ -50,7 +50,8 @@ class TimelineTest : public ::testing::Test {
 };
 
 TEST_F(TimelineTest, EachLineShowsItsLevelsAndChanges) {
-  TDryRun run = Run(100, {At(25, 0, false, 0x01), At(50, 1, true, 0x0C), At(75, 2, false, 0x00)},
+  TDryRun run = Run(100, {At(25, 0, false, 0x01), At(50, 1, true, 0x0C), At(60, 3, false, 0x01),
+                          At(75, 2, false, 0x00)},
                     /*data=*/0x80, /*control=*/0x08);
   TTimeline t = LayOutTimeline(run, {100, 7});
   EXPECT_EQ(Text(t.rows[0]), "L0-25 H25-75 L75-100 ");  // D1
@@ -62,6 +63,10 @@ TEST_F(TimelineTest, EachLineShowsItsLevelsAndChanges) {
   EXPECT_EQ(TimelineRowName(0), "D1");
   EXPECT_EQ(TimelineRowName(11), "C4");
   EXPECT_EQ(t.endX, 100);
+  // Numbered where a step changed a line; step 4 at 60 s changed none.
+  std::vector<int32_t> marked;
+  for (const TStepMark& m : t.marks) marked.push_back(m.step);
+  EXPECT_EQ(marked, (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST_F(TimelineTest, ChangesCloserThanAColumnShowAsBusy) {
