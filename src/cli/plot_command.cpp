@@ -124,16 +124,6 @@ const char* ReasonName(TDryRunEnd reason) {
   return "";
 }
 
-std::string ReasonText(const TDryRun& run) {
-  switch (run.reason) {
-    case TDryRunEnd::Finished: return "the pass ended";
-    case TDryRunEnd::Span: return "the span ran out";
-    case TDryRunEnd::Limit: return "stopped after " + std::to_string(run.firings.size()) + " firings";
-    case TDryRunEnd::Idle: return "nothing more is due, yet the pass goes on";
-  }
-  return "";
-}
-
 // Lines as the step grid's flags show them, the highest first: 0 off, 1 on.
 std::string LineDigits(uint32_t value, int lines) {
   std::string digits;
@@ -219,14 +209,14 @@ void PrintTable(const TDryRun& run) {
   if (run.firings.empty()) std::printf("  (nothing fires)\n");
   std::string end = IsoMillis(run.end);
   end[10] = ' ';
-  std::printf("End %s: %s.\n", end.c_str(), ReasonText(run).c_str());
+  std::printf("End %s: %s.\n", end.c_str(), DryRunEndText(run).c_str());
 }
 
 // The picture's subtitle: where it starts and how it ended.
 std::string Subtitle(const TDryRun& run, bool loop) {
   std::string from = IsoMillis(run.from), end = IsoMillis(run.end);
   from[10] = end[10] = ' ';
-  return "from " + from + " to " + end + " (" + ReasonText(run) + "); loop " + (loop ? "on" : "off") +
+  return "from " + from + " to " + end + " (" + DryRunEndText(run) + "); loop " + (loop ? "on" : "off") +
          "; D1-D8 data, C1-C4 control before the mask";
 }
 

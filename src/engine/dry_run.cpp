@@ -110,4 +110,14 @@ TDryRun DryRun(const std::vector<TrtStep>& steps, const TDryRunOptions& options)
   return run;
 }
 
+std::string DryRunEndText(const TDryRun& run) {
+  switch (run.reason) {
+    case TDryRunEnd::Finished: return "the pass ended";
+    case TDryRunEnd::Span: return "the span ran out";
+    case TDryRunEnd::Limit: return "stopped after " + std::to_string(run.firings.size()) + " firings";
+    case TDryRunEnd::Idle: return "nothing more is due, yet the pass goes on";
+  }
+  return "";
+}
+
 }  // namespace tarvok

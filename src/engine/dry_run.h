@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/datetime.h"
@@ -70,5 +71,9 @@ struct TDryRun {
 std::vector<TrtStep> ProgramSteps(const TrtProgram& program);
 
 TDryRun DryRun(const std::vector<TrtStep>& steps, const TDryRunOptions& options);
+
+// How the run ended, for people: "the pass ended", "the span ran out",
+// "stopped after 100000 firings", "nothing more is due, yet the pass goes on".
+std::string DryRunEndText(const TDryRun& run);
 
 }  // namespace tarvok
