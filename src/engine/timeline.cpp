@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/time_text.h"
 
@@ -170,28 +171,49 @@ TTimeline LayOutTimeline(const TDryRun& run, const TTimelineGeometry& geometry) 
     initial[row] = row < 8 ? (run.data >> row & 1) != 0 : (run.control >> (row - 8) & 1) != 0;
     level[row] = initial[row];
   }
-  double lastMarkRight = -1e300;
+  // The firings that changed a line, with the lines they changed.
+  struct Change {
+    double x;
+    int32_t step;
+    bool control;
+    uint32_t rows;
+  };
+  std::vector<Change> changed;
   for (const TFiring& f : run.firings) {
     double x = t.X(f.at);
     int first = f.control ? 8 : 0, count = f.control ? 4 : 8;
-    bool changed = false;
+    uint32_t rows = 0;
     for (int row = first; row < first + count; ++row) {
       bool high = (f.value >> (row - first) & 1) != 0;
       if (high != level[row]) {
         changes[row].push_back(x);
         level[row] = high;
-        changed = true;
+        rows |= 1u << row;
       }
     }
-    // The number of a step that changed a line, centred on its firing, where
-    // the one before leaves room.
-    double half = static_cast<double>(std::to_string(f.step + 1).size()) * geometry.charWidth / 2;
-    if (changed && x - half >= lastMarkRight + geometry.charWidth) {
-      t.marks.push_back({x, f.step, f.control});
-      lastMarkRight = x + half;
-    }
+    if (rows != 0) changed.push_back({x, f.step, f.control, rows});
   }
   for (int row = 0; row < kTimelineRows; ++row) t.rows[row] = Runs(initial[row], changes[row], t.width);
+
+  // Whether `row` shows a clean edge at x, not a busy block.
+  auto sharp = [&t](int row, double x) {
+    const std::vector<TLevelRun>& runs = t.rows[row];
+    auto after = std::upper_bound(runs.begin(), runs.end(), x, [](double at, const TLevelRun& r) { return at < r.x0; });
+    return after == runs.begin() || std::prev(after)->level != TLevel::Busy || std::prev(after)->x1 <= x;
+  };
+  // The number of a step at an edge it made, centred on it, where the one
+  // before leaves room. Within a busy block a number would name one firing
+  // of many, as if it were the only one: there is none.
+  double lastMarkRight = -1e300;
+  for (const Change& c : changed) {
+    bool clean = false;
+    for (int row = 0; row < kTimelineRows && !clean; ++row) clean = (c.rows >> row & 1) != 0 && sharp(row, c.x);
+    double half = static_cast<double>(std::to_string(c.step + 1).size()) * geometry.charWidth / 2;
+    if (clean && c.x - half >= lastMarkRight + geometry.charWidth) {
+      t.marks.push_back({c.x, c.step, c.control});
+      lastMarkRight = c.x + half;
+    }
+  }
   t.ticks = Ticks(t, geometry.charWidth);
   return t;
 }

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <bit>
 #include <chrono>
 
@@ -35,6 +36,19 @@ bool SameSteps(const std::vector<TrtStep>& a, const std::vector<TrtStep>& b) {
     }
   }
   return true;
+}
+
+// The window's own span for a looping program: three passes, so that the
+// restarts show and each step's edges are still told apart; a day (as
+// tarvokctl plot shows) when a pass never ends or is longer than that.
+std::optional<double> LoopSpan(const std::vector<TrtStep>& steps, const TDryRunOptions& options) {
+  TDryRunOptions once = options;
+  once.loop = false;
+  once.seconds.reset();
+  TDryRun pass = DryRun(steps, once);
+  if (pass.reason != TDryRunEnd::Finished) return std::nullopt;
+  double seconds = std::max(SecondsBetween(pass.from, pass.end), TrtProgram::kMinPassSeconds);
+  return std::min(3 * seconds, kLoopSpanSeconds);
 }
 
 QString Moment(Instant at) {
@@ -228,6 +242,7 @@ void TTimelineWindow::Recompute(bool active, bool loop, uint32_t data, uint32_t 
   options.loop = loop;
   options.data = active ? FIdleData : data;
   options.control = active ? FIdleControl : control;
+  if (!FSpan && loop) options.seconds = LoopSpan(FSteps, options);
   FRun = DryRun(FSteps, options);
   FMade = true;
   FLoop = loop;

@@ -44,7 +44,7 @@ class TTimelineWindow : public QWidget {
   // while the program is idle or the moment lies outside the picture.
   std::optional<double> NowX() const;
   // The span chosen above the picture: none for the program's own (until
-  // the pass ends, or a day for a looping program).
+  // the pass ends; for a looping program three passes, at most a day).
   void SetSpan(std::optional<double> seconds);
   QComboBox* SpanBox() const { return FSpanBox; }
 

@@ -83,7 +83,18 @@ TEST_F(TimelineTest, ChangesCloserThanAColumnShowAsBusy) {
   EXPECT_EQ(Text(t.rows[0]), "B0-100 ");
   ASSERT_EQ(t.rows[1].size(), 2u);
   EXPECT_DOUBLE_EQ(t.rows[1][0].x1, 50.5);
-  // Numbers only where they do not crowd each other: at least a character apart.
+  // A number only at a sharp edge: none in the block, one where D2 goes on
+  // (the wave's firing there, which made that edge).
+  ASSERT_EQ(t.marks.size(), 1u);
+  EXPECT_DOUBLE_EQ(t.marks[0].x, 50.5);
+  EXPECT_EQ(t.marks[0].step, 0);
+
+  // Sharp edges a column apart: numbers where they do not crowd each other,
+  // at least a character apart.
+  firings.clear();
+  for (int i = 0; i < 100; ++i) firings.push_back(At(i, i % 2, false, i % 2 == 0 ? 0x01u : 0x00u));
+  t = LayOutTimeline(Run(100, firings), {100, 7});
+  EXPECT_EQ(t.rows[0].size(), 100u);
   ASSERT_GT(t.marks.size(), 5u);
   for (size_t i = 1; i < t.marks.size(); ++i) EXPECT_GE(t.marks[i].x - t.marks[i - 1].x, 2 * 7.0 - 1e-9) << i;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "port/backend_sim.h"
 #include "support/temp_dir.h"
@@ -108,6 +110,34 @@ TEST_F(TimelineWindowTest, ShowsTheProgramAndFollowsAnEditedStep) {
   timeline->SpanBox()->setCurrentIndex(timeline->SpanBox()->findText("10 seconds"));
   EXPECT_EQ(timeline->Run().firings.size(), 1u);
   EXPECT_EQ(timeline->Run().reason, TDryRunEnd::Span);
+}
+
+TEST_F(TimelineWindowTest, ALoopingProgramShowsThreePassesUnlessASpanIsChosen) {
+  TTimelineWindow* timeline = OpenTimeline();
+  ASSERT_NE(timeline, nullptr);
+  window->Controls().loop->click();  // the "Loop" box, seen at the next look
+  timeline->Refresh();
+  // A pass lasts a minute (its last step at +60 s): three of them, each
+  // firing step 1 a second in and step 2 at its end.
+  const TDryRun& run = timeline->Run();
+  EXPECT_EQ(run.reason, TDryRunEnd::Span);
+  EXPECT_DOUBLE_EQ(SecondsBetween(run.from, run.end), 180);
+  std::vector<double> at;
+  for (const TFiring& f : run.firings) at.push_back(SecondsBetween(run.from, f.at));
+  EXPECT_EQ(at, (std::vector<double>{1, 60, 61, 120, 121}));
+  // The edges are sharp and numbered: D1 goes on at step 1, C1 and C3 at
+  // step 2, and stay on.
+  std::vector<int32_t> marked;
+  for (const TStepMark& m : timeline->Timeline().marks) marked.push_back(m.step);
+  EXPECT_EQ(marked, (std::vector<int32_t>{0, 1}));
+  for (const auto& row : timeline->Timeline().rows) {
+    for (const TLevelRun& r : row) EXPECT_NE(r.level, TLevel::Busy);
+  }
+
+  // A chosen span wins over the three passes.
+  timeline->SpanBox()->setCurrentIndex(timeline->SpanBox()->findText("1 hour"));
+  EXPECT_DOUBLE_EQ(SecondsBetween(timeline->Run().from, timeline->Run().end), 3600);
+  EXPECT_EQ(timeline->Run().firings.size(), 119u);
 }
 
 TEST_F(TimelineWindowTest, MarksThePresentWhileTheProgramRuns) {
