@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/headless_fixture.h"
@@ -37,6 +37,20 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The value of `key` in one of plot's JSON lines (a text without its
+// quotes, a number as printed), empty when the line has none.
+std::string Field(const std::string& line, std::string_view key) {
+  std::string name = "\"" + std::string(key) + "\":";
+  size_t at = line.find(name);
+  if (at == std::string::npos) return {};
+  at += name.size();
+  if (at < line.size() && line[at] == '"') {
+    size_t end = line.find('"', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+  }
+  return line.substr(at, line.find_first_of(",}", at) - at);
 }
 
 std::string Tool(const char* name) {
@@ -141,15 +155,14 @@ TEST_F(PlotCommand, TheNightsTheClocksChange) {
       {"TZ=America/New_York", "2026-03-08 00:00:00", {"03:00:00.000", "03:00:00.000", "04:00:00.000"}},
       {"TZ=America/New_York", "2026-11-01 00:00:00", {"01:00:00.000", "02:30:00.000", "02:00:00.000"}},
   };
-  std::regex time(R"re("t":"\d{4}-\d\d-\d\dT([^"]+)","step":(\d))re");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.from);
     auto run = Plot({file, "--from", c.from, "--json", "--for", "21600"}, c.zone);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> byStep(3);
     for (const std::string& line : Lines(run.out)) {
-      std::smatch m;
-      if (std::regex_search(line, m, time)) byStep[std::stoul(m[2]) - 1] = m[1];
+      std::string step = Field(line, "step"), t = Field(line, "t");
+      if (!step.empty() && t.size() > 11) byStep[std::stoul(step) - 1] = t.substr(11);  // the time of day
     }
     EXPECT_EQ(byStep, c.times);
   }
@@ -258,14 +271,13 @@ TEST_F(PlotCommand, AgreesWithARealRunOnTheSimulatedPort) {
 
   auto plot = Plot({file, "--json"});
   ASSERT_EQ(plot.status, 0) << plot.err;
-  std::regex firing(R"re("step":(\d+),"register":"(\w+)","value":(\d+))re");
   std::vector<std::string> planned;
   int data = 0, control = 0;
   for (const std::string& line : Lines(plot.out)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, firing)) continue;
-    planned.push_back(m[1].str() + " " + m[2].str());
-    (m[2] == "data" ? data : control) = std::stoi(m[3]);
+    std::string step = Field(line, "step"), reg = Field(line, "register");
+    if (step.empty()) continue;
+    planned.push_back(step + " " + reg);
+    (reg == "data" ? data : control) = std::stoi(Field(line, "value"));
   }
   EXPECT_THAT(Lines(plot.out).back(), HasSubstr(R"("reason":"finished")"));
   EXPECT_EQ(fired, planned);
