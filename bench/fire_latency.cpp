@@ -140,7 +140,7 @@ void RunProgramBlock(TrtProgram& program, SimBackend* port, const std::vector<do
   }
   program.Stop();
   for (int32_t i = 0; i < program.Count(); ++i) {
-    int64_t due = ToNs(ToInstant(program.Step(i).Due));
+    int64_t due = ToNs(program.Step(i).DueInstant);
     out.push_back(static_cast<double>(firedNs[static_cast<size_t>(i)] - due) / 1000.0);
   }
 }

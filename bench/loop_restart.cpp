@@ -81,10 +81,10 @@ Result Run(const std::vector<StepSpec>& steps, bool loop, double seconds) {
   std::atomic<size_t> edges{0};
   std::atomic<long> firings{0};
   std::atomic<long> passes{0};
-  std::atomic<TDateTime> lastStart{0};
+  std::atomic<Instant> lastStart{};
   program.OnStep = [&](uint32_t pattern) {
     ++firings;
-    TDateTime started = program.FStartTime.load();
+    Instant started = program.StartInstant();
     if (started != lastStart.load()) {
       lastStart = started;
       ++passes;

@@ -33,7 +33,7 @@ class IdleTimer final : public ITimer {
  public:
   void SetEnabled(bool) override {}
   void SetInterval(double) override {}
-  void SetDueTime(TDateTime) override {}
+  void SetDueTime(Instant) override {}
   void SetOnTimer(std::function<void()>) override {}
 };
 
@@ -60,7 +60,8 @@ Timing Measure(const std::vector<double>& starts, int runs) {
   using Clock = std::chrono::steady_clock;
   Timing best;
   for (int run = 0; run < runs; ++run) {
-    TrtProgram program(std::make_unique<IdleTimer>(), [] { return 46000.5; });
+    const Instant noon = ToInstant(46000.5);
+    TrtProgram program(std::make_unique<IdleTimer>(), [noon] { return noon; });
     for (double s : starts) program.AppendStep().StartTime = s;
     auto t0 = Clock::now();
     program.SortSteps();

@@ -33,7 +33,7 @@ class IdleTimer final : public ITimer {
  public:
   void SetEnabled(bool) override {}
   void SetInterval(double) override {}
-  void SetDueTime(TDateTime) override {}
+  void SetDueTime(Instant) override {}
   void SetOnTimer(std::function<void()>) override {}
 };
 

@@ -28,6 +28,7 @@ void AddPduCommand(CLI::App& app, Commands& commands);
 void AddCheckCommand(CLI::App& app, Commands& commands);
 void AddRunCommand(CLI::App& app, Commands& commands);
 void AddServeCommand(CLI::App& app, Commands& commands);
+void AddPlotCommand(CLI::App& app, Commands& commands);
 
 // "tarvokctl port write" for that subcommand.
 std::string CommandPath(const CLI::App& command);

@@ -30,7 +30,7 @@ std::string Lowered(std::string text) {
 
 int main(int argc, char** argv) {
   CLI::App app("Tarvok's headless relay station and its tools: run programs unattended, check files, "
-               "drive the parallel port, build and read short messages.",
+               "see what a program will do, drive the parallel port, build and read short messages.",
                "tarvokctl");
   app.set_version_flag("--version", "tarvokctl " TARVOK_VERSION);
   app.require_subcommand(1);
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   AddCheckCommand(app, commands);
   AddPortCommand(app, commands);
   AddPduCommand(app, commands);
+  AddPlotCommand(app, commands);
 
   try {
     app.parse(argc, argv);

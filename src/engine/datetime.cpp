@@ -28,6 +28,19 @@ void Split(TDateTime value, int64_t& days, int64_t& micros) {
   }
 }
 
+// The zone's offset from UTC in seconds at an instant.
+long OffsetAt(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_gmtoff;
+}
+
+// The representable instants: the span of local moments, a day wider either
+// way for any zone's offset.
+constexpr int64_t kInstantSpanNs =
+    (static_cast<int64_t>(kClockSpanDays) + 1) * 86400 * int64_t{1'000'000'000};
+
 }  // namespace
 
 DateTimeParts DecodeDateTime(TDateTime value) {
@@ -72,23 +85,57 @@ bool IsRepresentableDateTime(TDateTime value) {
   return value >= kFirstRepresentableDateTime && value <= kLastRepresentableDateTime;
 }
 
+bool IsRepresentableInstant(Instant instant) {
+  auto ns = instant.time_since_epoch().count();
+  return ns >= -kInstantSpanNs && ns <= kInstantSpanNs;
+}
+
 Instant ToInstant(TDateTime value) {
   // Beyond the span the nanosecond count would overflow.
   if (!IsRepresentableDateTime(value)) {
     return value < kFirstRepresentableDateTime ? Instant::min() : Instant::max();
   }
-  DateTimeParts p = DecodeDateTime(value);
-  std::tm local{};
-  local.tm_year = p.year - 1900;
-  local.tm_mon = p.month - 1;
-  local.tm_mday = p.day;
-  local.tm_hour = p.hour;
-  local.tm_min = p.minute;
-  local.tm_sec = p.second;
-  local.tm_isdst = -1;  // let the zone rules at that moment decide
-  std::time_t t = std::mktime(&local);
-  return Instant{duration_cast<Instant::duration>(seconds{t} + microseconds{p.microsecond})};
+  int64_t days, micros;
+  Split(value, days, micros);
+  // The reading as if the zone were UTC; the zone's offset is what is sought.
+  int64_t wall = (days - kUnixEpochDays) * 86400 + micros / 1'000'000;
+  auto sub = microseconds{micros % 1'000'000};
+  // Offsets a day before and a day after: a change between them (there is at
+  // most one within two days) is the one that matters here.
+  long before = OffsetAt(wall - 86400), after = OffsetAt(wall + 86400);
+  int64_t early = wall - before, late = wall - after;
+  bool earlyFits = OffsetAt(early) == before, lateFits = OffsetAt(late) == after;
+  int64_t at;
+  if (earlyFits && lateFits) {
+    at = std::min(early, late);  // shown twice: the first time
+  } else if (earlyFits || lateFits) {
+    at = earlyFits ? early : late;
+  } else {
+    // Skipped: the change itself, the first moment the clock shows after the
+    // gap. It lies between the two readings; find it to the second.
+    int64_t low = std::min(early, late), high = std::max(early, late);
+    while (low + 1 < high) {
+      int64_t middle = low + (high - low) / 2;
+      (OffsetAt(middle) == after ? high : low) = middle;
+    }
+    at = high;
+    sub = microseconds{0};
+  }
+  return Instant{duration_cast<Instant::duration>(seconds{at} + sub)};
 }
+
+Instant AddSeconds(Instant from, double seconds) {
+  if (!IsRepresentableInstant(from)) return from;
+  if (std::isnan(seconds)) return Instant::max();
+  double target = static_cast<double>(from.time_since_epoch().count()) + seconds * 1e9;
+  if (target > static_cast<double>(kInstantSpanNs)) return Instant::max();
+  if (target < static_cast<double>(-kInstantSpanNs)) return Instant::min();
+  // The offset rounded on its own: the sum as a double would lose the
+  // nanoseconds of the start.
+  return from + std::chrono::round<Instant::duration>(duration<double>(seconds));
+}
+
+double SecondsBetween(Instant from, Instant to) { return duration<double>(to - from).count(); }
 
 TDateTime Now() { return ToDateTime(system_clock::now()); }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Local wall-clock moments as days since 1899-12-30 (the fraction is the time
-// of day), the form in which project files store dates and the scheduler keeps
-// due times. Conversions to and from absolute instants use the time-zone rules
-// in force at that instant, so a local 13:00 stays 13:00 across a
-// daylight-saving change.
+// of day), the form in which project files store dates and the scheduler shows
+// due times, and instants on the system's real-time clock, by which it waits.
+// Conversions between them use the time-zone rules in force at that instant,
+// so a local 13:00 stays 13:00 across a daylight-saving change, while elapsed
+// time is counted on instants.
 
 #include <chrono>
 #include <cstdint>
@@ -27,13 +28,25 @@ inline constexpr TDateTime kLastRepresentableDateTime = kUnixEpochDays + kClockS
 
 // Whether the clock can represent `value` (finite and within the span above).
 bool IsRepresentableDateTime(TDateTime value);
+// Whether `instant` lies within the span above (a day wider for the zone's
+// offset), so that differences of such instants cannot overflow.
+bool IsRepresentableInstant(Instant instant);
 
 TDateTime Now();
 TDateTime ToDateTime(Instant instant);
+// The instant at which the local clock reads `value`. A reading the clock
+// skips (the hour lost in spring) gives the first moment after the gap; one
+// it shows twice (the hour repeated in autumn) gives the first of the two.
 // Defined for every double: outside the representable span the result
 // saturates, Instant::max() for later moments and NaN, Instant::min() for
 // earlier ones.
 Instant ToInstant(TDateTime value);
+// `seconds` of elapsed time after `from`, to the nanosecond. Saturates as
+// ToInstant does: past the span (or NaN seconds) Instant::max(), before it
+// Instant::min(); a saturated `from` stays as it is.
+Instant AddSeconds(Instant from, double seconds);
+// Elapsed seconds from `from` to `to` (negative when `to` is earlier).
+double SecondsBetween(Instant from, Instant to);
 
 struct DateTimeParts {
   int year = 1899, month = 12, day = 30;

@@ -22,6 +22,16 @@ int CompareKeys(double a, double b) {
   return 0;
 }
 
+// A pass never restarts sooner than this after the one before began.
+constexpr Instant::duration kMinPass =
+    std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(TrtProgram::kMinPassSeconds));
+
+// Due as the local clock shows `due`; for a moment the clock never reaches,
+// the arithmetic value `beyond` (which may be infinite, or NaN).
+TDateTime LocalDue(Instant due, TDateTime beyond) {
+  return IsRepresentableInstant(due) ? ToDateTime(due) : beyond;
+}
+
 struct SortEntry {
   double key;
   const TrtStep* step;
@@ -132,31 +142,39 @@ void TrtProgram::SortSteps() {
   FHead = FCurrent = -1;
 }
 
-void TrtProgram::BuildDueList(TDateTime now, TDateTime start) {
+void TrtProgram::BuildDueList(Instant now, Instant start) {
   if (FCount == 0) return;
-  FStartTime = start;
+  FStartInstant = start;
+  TDateTime startTime = ToDateTime(start);
+  FStartTime = startTime;
+  TDateTime today = std::floor(ToDateTime(now));
   FHead = -1;
   // Each due time's first entry in the list, so that every step goes where
   // InsertDue's walk from the head would put it, without the walk: that made
   // the list quadratic in the number of steps to build.
-  std::map<TDateTime, int32_t> firstWithDue;
+  std::map<Instant, int32_t> firstWithDue;
   int32_t tail = -1;
   for (int32_t i = 0; i < FCount; ++i) {
     TrtStep& step = FSteps[static_cast<size_t>(i)];
     step.Counter = 0;
     step.Next = step.Prev = -1;
     if (step.StartTime > 0) {
+      // A date, or a time of day today: what the wall clock shows.
       step.Due = step.StartTime;
-      if (step.Due <= 1) step.Due = std::floor(now) + step.Due;
+      if (step.Due <= 1) step.Due = today + step.Due;
+      step.DueInstant = ToInstant(step.Due);
     } else {
-      step.Due = start + (-step.StartTime) / kSecondsPerDay;
+      // An offset: elapsed time from the start.
+      double offset = -step.StartTime;
+      step.DueInstant = AddSeconds(start, offset);
+      step.Due = LocalDue(step.DueInstant, startTime + offset / kSecondsPerDay);
     }
     // A moment already past is left out of this pass, not moved to tomorrow;
     // so is a due time of NaN, which has no place in time order.
-    if (!(step.Due >= now)) continue;
+    if (std::isnan(step.Due) || step.DueInstant < now) continue;
 
-    double due = step.Due;
-    if (FHead < 0 || FSteps[static_cast<size_t>(FHead)].Due > due) {
+    Instant due = step.DueInstant;
+    if (FHead < 0 || FSteps[static_cast<size_t>(FHead)].DueInstant > due) {
       // In front of everything.
       step.Next = FHead;
       if (FHead >= 0) FSteps[static_cast<size_t>(FHead)].Prev = i;
@@ -191,7 +209,7 @@ void TrtProgram::InsertDue(int32_t index) {
     return;
   }
   TrtStep& head = FSteps[static_cast<size_t>(FHead)];
-  if (head.Due > s.Due) {
+  if (head.DueInstant > s.DueInstant) {
     s.Prev = -1;
     s.Next = FHead;
     head.Prev = index;
@@ -200,7 +218,7 @@ void TrtProgram::InsertDue(int32_t index) {
   }
   int32_t n = FHead;
   while (FSteps[static_cast<size_t>(n)].Next >= 0 &&
-         FSteps[static_cast<size_t>(FSteps[static_cast<size_t>(n)].Next)].Due < s.Due) {
+         FSteps[static_cast<size_t>(FSteps[static_cast<size_t>(n)].Next)].DueInstant < s.DueInstant) {
     n = FSteps[static_cast<size_t>(n)].Next;
   }
   TrtStep& after = FSteps[static_cast<size_t>(n)];
@@ -242,8 +260,10 @@ void TrtProgram::FireCurrent() {
   if (step.Interval > 0 && (step.Limit == 0 || step.Counter < step.Limit)) {
     // An endless repeat stops counting at the top rather than overflow.
     if (step.Counter < std::numeric_limits<int32_t>::max()) step.Counter += 1;
-    step.Due += std::max(step.Interval, kMinRepeatSeconds) / kSecondsPerDay;
-    if (next >= 0 && FSteps[static_cast<size_t>(next)].Due < step.Due) {
+    double interval = std::max(step.Interval, kMinRepeatSeconds);
+    step.DueInstant = AddSeconds(step.DueInstant, interval);
+    step.Due = LocalDue(step.DueInstant, step.Due + interval / kSecondsPerDay);
+    if (next >= 0 && FSteps[static_cast<size_t>(next)].DueInstant < step.DueInstant) {
       FCurrent = next;
       if (FHead == c) FHead = next;
       Unlink(c);
@@ -252,8 +272,9 @@ void TrtProgram::FireCurrent() {
       FCurrent = -1;  // the pass ends although repetitions remain
     }
   } else if (step.StartTime > 0 && step.StartTime <= 1) {
-    step.Due += 1;  // a time of day comes again tomorrow
-    if (next >= 0 && FSteps[static_cast<size_t>(next)].Due <= step.Due) {
+    step.Due += 1;  // a time of day comes again tomorrow, by the wall clock
+    step.DueInstant = ToInstant(step.Due);
+    if (next >= 0 && FSteps[static_cast<size_t>(next)].DueInstant <= step.DueInstant) {
       FCurrent = next;
       if (FHead == c) FHead = next;
       Unlink(c);
@@ -268,7 +289,7 @@ void TrtProgram::FireCurrent() {
       EndPass();
       return;
     }
-    TDateTime now = FClock();
+    Instant now = FClock();
     BuildDueList(now, RestartTime(now));
     FCurrent = FHead;
     if (FCurrent < 0) {  // nothing due any more: end as a pass without loop
@@ -276,22 +297,22 @@ void TrtProgram::FireCurrent() {
       return;
     }
   }
-  if (FActive) FTimer->SetDueTime(FSteps[static_cast<size_t>(FCurrent)].Due);
+  if (FActive) FTimer->SetDueTime(FSteps[static_cast<size_t>(FCurrent)].DueInstant);
 }
 
 // A pass that is over at once (every step due at its start) would otherwise
 // restart at once, for ever. The new pass's relative steps count from the
 // deferred start, so a short loop keeps its period exactly. A clock set back
 // behind the last start restarts at once, rather than waiting to catch up.
-TDateTime TrtProgram::RestartTime(TDateTime now) {
-  TDateTime previous = FStartTime;
-  if (!(now >= previous && now < previous + kMinPassSeconds / kSecondsPerDay)) {
+Instant TrtProgram::RestartTime(Instant now) {
+  Instant previous = FStartInstant;
+  if (!(now >= previous && now < previous + kMinPass)) {
     FPacedPasses = 0;
     return now;
   }
   if (FPacedPasses == 0) FPacedFrom = previous;
   ++FPacedPasses;
-  return FPacedFrom + static_cast<double>(FPacedPasses) * kMinPassSeconds / kSecondsPerDay;
+  return FPacedFrom + FPacedPasses * kMinPass;
 }
 
 void TrtProgram::Start() {
@@ -301,11 +322,11 @@ void TrtProgram::Start() {
   FStepIndex = 0;
   FHead = -1;
   FPacedPasses = 0;
-  TDateTime now = FClock();
+  Instant now = FClock();
   BuildDueList(now, now);
   FCurrent = FHead;
   // Only this wakes the thread, once the due list is complete.
-  if (FHead >= 0) FTimer->SetDueTime(FSteps[static_cast<size_t>(FHead)].Due);
+  if (FHead >= 0) FTimer->SetDueTime(FSteps[static_cast<size_t>(FHead)].DueInstant);
 }
 
 void TrtProgram::Stop() {

@@ -22,7 +22,11 @@ struct TrtStep {
   int32_t Limit = 0;       // most repetitions; 0 = endless
   int32_t Number = 0;      // position in the step array
   uint32_t Pattern = 0;    // bit i: line i+1 on; bit i+16: line i+1 kept; neither: off
-  TDateTime Due = 0;       // next firing moment
+  TDateTime Due = 0;       // next firing moment, local wall clock
+  // The same moment as an instant: what the due list is ordered by and the
+  // timer waits for. Offsets and repeats are elapsed time on it, so they keep
+  // their length across a daylight-saving change; Due shows it.
+  Instant DueInstant{};
   int32_t Next = -1;       // due-list links, as array positions (-1 = none)
   int32_t Prev = -1;
 };
@@ -37,7 +41,8 @@ inline constexpr int32_t kMaxProgramSteps = 20000;
 
 class TrtProgram {
  public:
-  using Clock = std::function<TDateTime()>;
+  // "Now" on the system's real-time clock.
+  using Clock = std::function<Instant()>;
   static constexpr int32_t kCapacityBlock = 64;
   // A pass never restarts sooner than this after the previous one started,
   // and a repeat never comes sooner than this after the one before: a loop
@@ -47,8 +52,8 @@ class TrtProgram {
   static constexpr double kMinPassSeconds = 0.001;
   static constexpr double kMinRepeatSeconds = 0.001;
 
-  // The program owns its timer. The clock gives "now" as local wall time.
-  explicit TrtProgram(std::unique_ptr<ITimer> timer, Clock clock = Now);
+  // The program owns its timer.
+  explicit TrtProgram(std::unique_ptr<ITimer> timer, Clock clock = [] { return std::chrono::system_clock::now(); });
   virtual ~TrtProgram();
 
   TrtProgram(const TrtProgram&) = delete;
@@ -80,7 +85,8 @@ class TrtProgram {
   std::atomic<bool> FActive{false};
   std::atomic<int32_t> FStepIndex{0};  // step fired last; next for StepOnce
   std::atomic<int32_t> FTarget{0};     // Target of the step fired last
-  std::atomic<TDateTime> FStartTime{0};
+  std::atomic<TDateTime> FStartTime{0};  // start of the current pass, local wall clock
+  Instant StartInstant() const { return FStartInstant.load(); }
 
   std::function<void(uint32_t pattern)> OnStep;  // runs on the timer thread when fired by time
   std::function<void()> OnFinish;                // a pass ended without loop
@@ -88,8 +94,8 @@ class TrtProgram {
  private:
   void OnTimerFired();
   void FireCurrent();
-  TDateTime RestartTime(TDateTime now);
-  void BuildDueList(TDateTime now, TDateTime start);
+  Instant RestartTime(Instant now);
+  void BuildDueList(Instant now, Instant start);
   void InsertDue(int32_t index);
   void Unlink(int32_t index);
   void EndPass();
@@ -99,9 +105,10 @@ class TrtProgram {
   int32_t FCapacity = 0;
   int32_t FHead = -1;
   int32_t FCurrent = -1;
+  std::atomic<Instant> FStartInstant{};  // FStartTime as an instant
   // Restarts held back to kMinPassSeconds in a row, counted from the start of
   // the pass before the first of them (one rounding, rather than one a pass).
-  TDateTime FPacedFrom = 0;
+  Instant FPacedFrom{};
   int64_t FPacedPasses = 0;
   std::unique_ptr<ITimer> FTimer;
   Clock FClock;

@@ -23,7 +23,7 @@ constexpr int kActivePriority = 10;
 // An interval longer than the clock's whole span never ends.
 constexpr double kLongestWaitSeconds = 2 * kClockSpanDays * kSecondsPerDay;
 
-bool DueComes(TDateTime due) { return due > 0 && IsRepresentableDateTime(due); }
+bool DueComes(Instant due) { return IsRepresentableInstant(due); }
 bool IntervalEnds(double seconds) { return seconds > 0 && seconds <= kLongestWaitSeconds; }
 
 timespec ToTimespec(Instant instant) {
@@ -79,8 +79,8 @@ void TRealTimer::SetOnTimer(std::function<void()> onTimer) {
 
 // A due time, when set, governs; the interval only without one.
 bool TRealTimer::HasTime() const {
-  double due = FDueTime.load();
-  return due > 0 ? DueComes(due) : IntervalEnds(FInterval.load());
+  Instant due = FDueTime.load();
+  return due != kNoDueTime ? DueComes(due) : IntervalEnds(FInterval.load());
 }
 
 bool TRealTimer::Suspended() const {
@@ -118,13 +118,13 @@ void TRealTimer::SetEnabled(bool enabled) {
 
 void TRealTimer::SetInterval(double seconds) {
   std::unique_lock lock(FMutex);
-  if (FDueTime.load() == 0 && FInterval.load() == seconds) return;
+  if (FDueTime.load() == kNoDueTime && FInterval.load() == seconds) return;
   FInterval = seconds;
-  FDueTime = 0;  // an interval always replaces an absolute due time
+  FDueTime = kNoDueTime;  // an interval always replaces an absolute due time
   AfterTimeChange(lock, IntervalEnds(seconds));
 }
 
-void TRealTimer::SetDueTime(TDateTime due) {
+void TRealTimer::SetDueTime(Instant due) {
   std::unique_lock lock(FMutex);
   if (due == FDueTime.load()) return;
   FDueTime = due;
@@ -180,15 +180,15 @@ void TRealTimer::Execute() {
 void TRealTimer::WorkLoop() {
   while (FEnabled.load() && HasTime()) {
     WaitEnd end = WaitEnd::Expired;
-    double due = FDueTime.load();  // read afresh: the handler may have set a new one
+    Instant due = FDueTime.load();  // read afresh: the handler may have set a new one
     itimerspec spec{};
-    if (due > 0) {
+    if (due != kNoDueTime) {
       if (!DueComes(due)) continue;  // changed since the loop's look: look again
-      double seconds = (due - Now()) * kSecondsPerDay;
+      double seconds = SecondsBetween(std::chrono::system_clock::now(), due);
       // The wait in 100 ns units; a due time reached or passed fires at once.
       double units = seconds < 0 ? 0 : std::nearbyint(seconds * 1e7);
       if (units != 0) {
-        spec.it_value = ToTimespec(ToInstant(due));
+        spec.it_value = ToTimespec(due);
         end = Wait(spec, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, seconds);
       }
     } else {

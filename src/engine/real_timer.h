@@ -35,7 +35,7 @@ class TRealTimer final : public ITimer {
 
   void SetEnabled(bool enabled) override;
   void SetInterval(double seconds) override;
-  void SetDueTime(TDateTime due) override;
+  void SetDueTime(Instant due) override;
   void SetOnTimer(std::function<void()> onTimer) override;
 
   bool Enabled() const { return FEnabled.load(); }
@@ -65,7 +65,7 @@ class TRealTimer final : public ITimer {
 
   std::atomic<bool> FEnabled{false};
   std::atomic<double> FInterval{0};
-  std::atomic<double> FDueTime{0};
+  std::atomic<Instant> FDueTime{kNoDueTime};
   std::function<void()> OnTimer;
   ErrorHandler FOnError;
   ArmFunction FArm;

@@ -9,7 +9,14 @@ TStation::TStation(IHost& host, TStationSetup setup)
       setup_(std::move(setup)),
       mainThread_(std::this_thread::get_id()),
       modem_(*this, setup_.makeChannel) {
-  if (!setup_.clock) setup_.clock = Now;
+  // The program counts elapsed time on instants: those of the system clock,
+  // or of the wall clock a caller gives.
+  TrtProgram::Clock programClock = [] { return std::chrono::system_clock::now(); };
+  if (setup_.clock) {
+    programClock = [clock = setup_.clock] { return ToInstant(clock()); };
+  } else {
+    setup_.clock = Now;
+  }
   if (!setup_.monotonic) {
     setup_.monotonic = [] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -34,7 +41,7 @@ TStation::TStation(IHost& host, TStationSetup setup)
       timerErrorPending_ = false;
     });
   };
-  program_ = std::make_unique<TrtProgram>(setup_.makeTimer(onTimerError), setup_.clock);
+  program_ = std::make_unique<TrtProgram>(setup_.makeTimer(onTimerError), std::move(programClock));
   program_->OnStep = [this](uint32_t pattern) { OnProgramStep(pattern); };
 
   port_.OnWritten = [this](uint16_t port, uint8_t value) { ReportPortWrite(port, value); };

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/helpers.h"
+#include "engine/state_word.h"
 #include "station/station.h"
 
 namespace tarvok {
@@ -95,9 +96,7 @@ void TStation::DeliverHandOver() {
 }
 
 void TStation::ApplyState(uint32_t word) {
-  uint32_t lo = word & 0xFFFFu;
-  uint32_t hi = word >> 16;
-  uint32_t clear = 255u - hi - lo;  // wraps in 32 bits, as the state words expect
+  const auto [lo, clear] = StateWordEffect(word);
 
   int32_t choice;
   if (manualTarget_.exchange(false)) {
@@ -111,9 +110,9 @@ void TStation::ApplyState(uint32_t word) {
   {
     std::lock_guard lock(port_.FRegisterLock);
     if (choice == 0) {
-      port_.FDataDisplay.SetState((static_cast<uint32_t>(port_.FDataValue.load()) | lo) & ~clear);
+      port_.FDataDisplay.SetState(ApplyStateWord(static_cast<uint32_t>(port_.FDataValue.load()), word));
     } else {
-      port_.FControlDisplay.SetState((port_.FControlDisplay.State() | lo) & ~clear);
+      port_.FControlDisplay.SetState(ApplyStateWord(port_.FControlDisplay.State(), word));
     }
   }
 

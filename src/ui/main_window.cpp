@@ -24,6 +24,7 @@
 #include "ui/step_grid.h"
 #include "ui/step_grid_model.h"
 #include "ui/style.h"
+#include "ui/timeline_window.h"
 #include "ui/text.h"
 
 #ifndef TARVOK_VERSION
@@ -115,6 +116,9 @@ void TMainForm::BuildMenu() {
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   // The configuration dialog is not built yet.
   options->addAction(QStringLiteral("&Configuration"))->setEnabled(false);
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->addAction(QStringLiteral("&Timeline"), this, [this] { ShowTimeline(this, *FStation); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   help->addAction(QStringLiteral("About"), this, &TMainForm::ShowAbout);

@@ -19,7 +19,7 @@ using testing::HasSubstr;
 const std::vector<std::vector<std::string>> kCommands = {
     {},           {"run"},           {"serve"},         {"check"},       {"port"},
     {"port", "show"}, {"port", "set-status"}, {"port", "write"}, {"port", "watch"},
-    {"pdu"},      {"pdu", "encode"}, {"pdu", "decode-listing"},
+    {"pdu"},      {"pdu", "encode"}, {"pdu", "decode-listing"}, {"plot"},
 };
 
 TEST(HelpTest, EveryCommandPrintsItsUsageToStandardOutput) {
@@ -57,6 +57,7 @@ TEST(HelpTest, VersionAndWrongUsage) {
       {{"port", "write", "--data", "1", "--control", "2"}, "tarvokctl port write"},
       {{"pdu", "encode", "--to", "1"}, "tarvokctl pdu encode"},
       {{"check", "--yaml", "x.rtp"}, "tarvokctl check"},
+      {{"plot", "x.rtp", "--for", "0"}, "tarvokctl plot"},
   };
   for (const Case& c : cases) {
     std::string shown = testing::PrintToString(c.args);

@@ -4,33 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <string>
+
+#include "support/zone_guard.h"
 
 namespace tarvok {
 namespace {
 
 using namespace std::chrono;
 
-// Runs a test body in a given time zone and restores the process's own.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old, hadZone_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (hadZone_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
+using test::ZoneGuard;
 
 TEST(DateTime, CalendarFieldsOfTheWorkedExample) {
   DateTimeParts p = DecodeDateTime(46362.541666667);
@@ -73,6 +60,79 @@ TEST(DateTime, LocalTimeKeepsItsWallClockAcrossDaylightSaving) {
   // And back in autumn.
   Instant october = ToInstant(EncodeDateTime({2026, 10, 25, 13, 0, 0}));
   EXPECT_EQ(duration_cast<hours>(october.time_since_epoch()).count() % 24, 12);
+}
+
+// The hour the clocks skip in spring and the hour they show twice in autumn,
+// in a European and an American zone (from the system's zone files).
+TEST(DateTime, ReadingsInTheSkippedAndTheRepeatedHour) {
+  struct Case {
+    const char* zone;
+    DateTimeParts local;
+    const char* utc;  // the instant as UTC "YYYY-MM-DD HH:MM:SS.ffffff"
+  };
+  const Case cases[] = {
+      // Berlin, 2026-03-29: 02:00 CET becomes 03:00 CEST (01:00 UTC).
+      {"Europe/Berlin", {2026, 3, 29, 1, 59, 59, 500'000}, "2026-03-29 00:59:59.500000"},
+      {"Europe/Berlin", {2026, 3, 29, 2, 0, 0}, "2026-03-29 01:00:00.000000"},
+      {"Europe/Berlin", {2026, 3, 29, 2, 30, 0, 250'000}, "2026-03-29 01:00:00.000000"},
+      {"Europe/Berlin", {2026, 3, 29, 3, 0, 0}, "2026-03-29 01:00:00.000000"},
+      {"Europe/Berlin", {2026, 3, 29, 3, 0, 1}, "2026-03-29 01:00:01.000000"},
+      // Berlin, 2026-10-25: 03:00 CEST becomes 02:00 CET (01:00 UTC).
+      {"Europe/Berlin", {2026, 10, 25, 1, 59, 0}, "2026-10-24 23:59:00.000000"},
+      {"Europe/Berlin", {2026, 10, 25, 2, 0, 0}, "2026-10-25 00:00:00.000000"},
+      {"Europe/Berlin", {2026, 10, 25, 2, 30, 0, 1}, "2026-10-25 00:30:00.000001"},
+      {"Europe/Berlin", {2026, 10, 25, 3, 0, 0}, "2026-10-25 02:00:00.000000"},
+      // New York, 2026-03-08: 02:00 EST becomes 03:00 EDT (07:00 UTC).
+      {"America/New_York", {2026, 3, 8, 1, 59, 59}, "2026-03-08 06:59:59.000000"},
+      {"America/New_York", {2026, 3, 8, 2, 45, 0}, "2026-03-08 07:00:00.000000"},
+      {"America/New_York", {2026, 3, 8, 3, 0, 0}, "2026-03-08 07:00:00.000000"},
+      // New York, 2026-11-01: 02:00 EDT becomes 01:00 EST (06:00 UTC).
+      {"America/New_York", {2026, 11, 1, 0, 59, 0}, "2026-11-01 04:59:00.000000"},
+      {"America/New_York", {2026, 11, 1, 1, 30, 0}, "2026-11-01 05:30:00.000000"},
+      {"America/New_York", {2026, 11, 1, 2, 0, 0}, "2026-11-01 07:00:00.000000"},
+  };
+  for (const Case& c : cases) {
+    ZoneGuard zone(c.zone);
+    TDateTime reading = EncodeDateTime(c.local);
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(reading));
+    Instant at = ToInstant(reading);
+    std::time_t whole = system_clock::to_time_t(floor<std::chrono::seconds>(at));
+    std::tm utc{};
+    gmtime_r(&whole, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<long long>(duration_cast<microseconds>(at - floor<std::chrono::seconds>(at)).count()));
+    EXPECT_STREQ(text, c.utc);
+  }
+  // The second 02:30 of the Berlin autumn night reads as 02:30 again.
+  ZoneGuard zone("Europe/Berlin");
+  Instant first = ToInstant(EncodeDateTime({2026, 10, 25, 2, 30, 0}));
+  DateTimeParts again = DecodeDateTime(ToDateTime(first + hours(1)));
+  EXPECT_EQ(again.hour, 2);
+  EXPECT_EQ(again.minute, 30);
+}
+
+TEST(DateTime, ElapsedSecondsAreAddedToTheNanosecond) {
+  Instant start = Instant{seconds{1'790'000'000} + nanoseconds{123}};
+  EXPECT_EQ(AddSeconds(start, 0.5) - start, milliseconds(500));
+  EXPECT_EQ(AddSeconds(start, 1e-9) - start, nanoseconds(1));
+  EXPECT_EQ(AddSeconds(start, 3 * 86400.0) - start, hours(72));
+  EXPECT_DOUBLE_EQ(SecondsBetween(start, AddSeconds(start, 7200)), 7200);
+  EXPECT_DOUBLE_EQ(SecondsBetween(AddSeconds(start, 7200), start), -7200);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (double far : {1e300, kInf, std::numeric_limits<double>::quiet_NaN(), 1e12}) {
+    SCOPED_TRACE(far);
+    EXPECT_EQ(AddSeconds(start, far), Instant::max());
+  }
+  EXPECT_EQ(AddSeconds(start, -1e300), Instant::min());
+  EXPECT_EQ(AddSeconds(Instant::max(), -5), Instant::max());
+  EXPECT_EQ(AddSeconds(Instant::min(), 5), Instant::min());
+  EXPECT_TRUE(IsRepresentableInstant(start));
+  EXPECT_TRUE(IsRepresentableInstant(ToInstant(kLastRepresentableDateTime)));
+  EXPECT_TRUE(IsRepresentableInstant(ToInstant(kFirstRepresentableDateTime)));
+  EXPECT_FALSE(IsRepresentableInstant(Instant::max()));
+  EXPECT_FALSE(IsRepresentableInstant(Instant::min()));
 }
 
 TEST(DateTime, EveryDoubleConvertsWithoutOverflow) {

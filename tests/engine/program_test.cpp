@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/time_text.h"
 #include "support/manual_timer.h"
+#include "support/zone_guard.h"
 
 namespace tarvok {
 namespace {
@@ -34,13 +37,14 @@ class ProgramTest : public ::testing::Test {
     timer_ = timer.get();
     program_ = std::make_unique<TrtProgram>(std::move(timer), clock_.Function());
     program_->OnStep = [this](uint32_t pattern) {
-      fired_.push_back({Seconds(clock_.now - origin_), pattern});
+      fired_.push_back({Seconds(origin_, clock_.now), pattern});
     };
     program_->OnFinish = [this] { ++finished_; };
   }
 
-  static double Seconds(double days) { return std::round(days * kSecondsPerDay * 1000) / 1000; }
-  static double Microseconds(double days) { return std::round(days * kSecondsPerDay * 1e6); }
+  // From one instant to another, to the millisecond and the microsecond.
+  static double Seconds(Instant from, Instant to) { return std::round(SecondsBetween(from, to) * 1000) / 1000; }
+  static double Microseconds(Instant from, Instant to) { return std::round(SecondsBetween(from, to) * 1e6); }
 
   TrtStep& Add(double start, uint32_t pattern, double interval = 0, int32_t limit = 0) {
     TrtStep& s = program_->AppendStep();
@@ -58,7 +62,7 @@ class ProgramTest : public ::testing::Test {
 
   // Lets the timer fire while its due time lies within `seconds` of the start.
   void RunFor(double seconds, int maxFirings = 1000) {
-    TDateTime end = origin_ + seconds / kSecondsPerDay;
+    Instant end = AddSeconds(origin_, seconds);
     while (maxFirings-- > 0 && timer_->Armed() && timer_->Due() <= end) timer_->Fire(clock_);
   }
 
@@ -66,7 +70,7 @@ class ProgramTest : public ::testing::Test {
   ManualTimer* timer_ = nullptr;
   std::unique_ptr<TrtProgram> program_;
   std::vector<Fired> fired_;
-  TDateTime origin_ = 0;
+  Instant origin_{};
   int finished_ = 0;
 };
 
@@ -77,7 +81,7 @@ TEST_F(ProgramTest, SortedOffsetsFireInTimeOrderAndZeroFiresAtStart) {
   program_->SortSteps();
   StartNow();
   EXPECT_TRUE(timer_->Armed());
-  EXPECT_DOUBLE_EQ(timer_->Due(), origin_);
+  EXPECT_EQ(timer_->Due(), origin_);
   RunFor(60);
   EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {2, 3}, {5, 2}}));
   EXPECT_EQ(finished_, 1);
@@ -156,17 +160,18 @@ TEST_F(ProgramTest, LoopRestartsWithFreshCountersAndStartTime) {
   Add(-3, 2);
   program_->FLoop = true;
   StartNow();
-  TDateTime firstStart = program_->FStartTime;
+  Instant firstStart = program_->StartInstant();
   RunFor(7.5);
   EXPECT_EQ(fired_, (std::vector<Fired>{{0, 1}, {1, 1}, {3, 2}, {3, 1}, {4, 1}, {6, 2}, {6, 1},
                                         {7, 1}}));
-  EXPECT_DOUBLE_EQ(Seconds(program_->FStartTime - firstStart), 6);
+  EXPECT_DOUBLE_EQ(Seconds(firstStart, program_->StartInstant()), 6);
+  EXPECT_EQ(program_->FStartTime, ToDateTime(program_->StartInstant()));
   EXPECT_TRUE(program_->FActive);
   EXPECT_EQ(finished_, 0);
 }
 
 TEST_F(ProgramTest, PastMomentsAreLeftOutOfThePass) {
-  clock_.now = 46000 + 0.75;     // 18:00
+  clock_.SetLocal(46000 + 0.75);  // 18:00
   Add(0.5, 1);                   // noon today: passed
   Add(46000.25, 2);              // 06:00 today as a date: passed
   Add(0.8, 3);                   // 19:12 today
@@ -181,7 +186,7 @@ TEST_F(ProgramTest, PastMomentsAreLeftOutOfThePass) {
 }
 
 TEST_F(ProgramTest, TimeOfDayStepComesBackNextDayWhileOthersRemain) {
-  clock_.now = 46000.5;
+  clock_.SetLocal(46000.5);
   Add(0.75, 1);              // 18:00 today
   Add(-2 * 86400.0, 2);      // two days after the start
   program_->SortSteps();
@@ -195,7 +200,7 @@ TEST_F(ProgramTest, TimeOfDayStepComesBackNextDayWhileOthersRemain) {
 }
 
 TEST_F(ProgramTest, LoopRestartWithNothingDueEndsTheProgram) {
-  clock_.now = 46000.5;
+  clock_.SetLocal(46000.5);
   Add(46000.5 + 1.0 / 86400, 1);  // one second from now, as a date
   program_->FLoop = true;
   StartNow();
@@ -207,7 +212,7 @@ TEST_F(ProgramTest, LoopRestartWithNothingDueEndsTheProgram) {
 }
 
 TEST_F(ProgramTest, StartWithNothingDueStaysRunningAndIdle) {
-  clock_.now = 46000.5;
+  clock_.SetLocal(46000.5);
   Add(0.25, 1);
   StartNow();
   EXPECT_TRUE(program_->FActive);
@@ -225,8 +230,8 @@ TEST_F(ProgramTest, LoopOfStepsAllDueAtStartRestartsOncePerMillisecond) {
   StartNow();
   std::vector<double> firedAt, startedAt;
   program_->OnStep = [&](uint32_t) {
-    firedAt.push_back(Microseconds(clock_.now - origin_));
-    startedAt.push_back(Microseconds(program_->FStartTime - origin_));
+    firedAt.push_back(Microseconds(origin_, clock_.now));
+    startedAt.push_back(Microseconds(origin_, program_->StartInstant()));
   };
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(timer_->Fire(clock_));
   // Pass k starts k ms after the first, whenever the one before was over;
@@ -245,7 +250,7 @@ TEST_F(ProgramTest, SquareWaveOfAKilohertzKeepsItsPeriod) {
   program_->FLoop = true;
   StartNow();
   std::vector<Fired> fired;
-  program_->OnStep = [&](uint32_t p) { fired.push_back({Microseconds(clock_.now - origin_), p}); };
+  program_->OnStep = [&](uint32_t p) { fired.push_back({Microseconds(origin_, clock_.now), p}); };
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(timer_->Fire(clock_));
   // Each pass restarts 1 ms after the last began, not when its last step
   // happened to fire: the latencies do not add up.
@@ -264,15 +269,15 @@ TEST_F(ProgramTest, LatePassRestartsAtOnceAndPacesFromThere) {
   ASSERT_TRUE(timer_->Fire(clock_));
   ASSERT_TRUE(timer_->Fire(clock_));
   ASSERT_TRUE(timer_->Fire(clock_));  // the second pass began 1 ms after the first
-  EXPECT_NEAR(Microseconds(program_->FStartTime - origin_), 1000, 1);
+  EXPECT_NEAR(Microseconds(origin_, program_->StartInstant()), 1000, 1);
   clock_.Advance(0.005);  // the wake-up for its second step comes 5 ms late
   ASSERT_TRUE(timer_->Fire(clock_));
-  TDateTime restartedAt = clock_.now;
-  EXPECT_EQ(program_->FStartTime, restartedAt);
+  Instant restartedAt = clock_.now;
+  EXPECT_EQ(program_->StartInstant(), restartedAt);
   for (int pass = 1; pass <= 3; ++pass) {
     ASSERT_TRUE(timer_->Fire(clock_));
     ASSERT_TRUE(timer_->Fire(clock_));
-    EXPECT_NEAR(Microseconds(program_->FStartTime - restartedAt), pass * 1000, 1) << pass;
+    EXPECT_NEAR(Microseconds(restartedAt, program_->StartInstant()), pass * 1000, 1) << pass;
   }
 }
 
@@ -285,8 +290,8 @@ TEST_F(ProgramTest, LoopRestartAfterTheClockWasSetBackStartsAtOnce) {
   // The clock goes back an hour just as the pass ends.
   program_->OnStep = [&](uint32_t) { clock_.Advance(-3600); };
   ASSERT_TRUE(timer_->Fire(clock_));
-  TDateTime restartedAt = clock_.now;
-  EXPECT_EQ(program_->FStartTime, restartedAt);
+  Instant restartedAt = clock_.now;
+  EXPECT_EQ(program_->StartInstant(), restartedAt);
   EXPECT_EQ(timer_->Due(), restartedAt);
 }
 
@@ -353,10 +358,70 @@ TEST_F(ProgramTest, StepsTheClockCannotReachNeverFireAndTheProgramWaits) {
     std::vector<Fired> expected{{1, 1}};
     if (c.interval > 0) expected.insert(expected.end(), {{2, 2}, {3, 3}});
     EXPECT_EQ(fired_, expected);
-    EXPECT_FALSE(IsRepresentableDateTime(timer_->Due()));
+    EXPECT_FALSE(IsRepresentableInstant(timer_->Due()));
     EXPECT_FALSE(timer_->Armed());
     EXPECT_TRUE(program_->FActive);
     EXPECT_EQ(finished_, 0);
+  }
+}
+
+// On the nights the clocks change, offsets and repeats are elapsed time from
+// the start; times of day are what the wall clock shows, one in the skipped
+// hour coming at the first moment after it, one in the repeated hour at its
+// first showing.
+TEST_F(ProgramTest, OffsetsAndRepeatsAreElapsedTimeAcrossDaylightSavingChanges) {
+  struct Case {
+    const char* zone;
+    DateTimeParts midnight;
+    double awkwardTimeOfDay;  // in the skipped or the repeated hour
+    double awkwardAt;         // seconds after midnight when it fires
+    double fourAt;            // the same for 04:00
+    const char* offsetShown;  // +7200 s on the wall clock
+  };
+  constexpr double kHalfPastTwo = 2.5 / 24, kHalfPastOne = 1.5 / 24;
+  const Case cases[] = {
+      {"Europe/Berlin", {2026, 3, 29}, kHalfPastTwo, 7200, 10800, "03:00:00"},
+      {"Europe/Berlin", {2026, 10, 25}, kHalfPastTwo, 9000, 18000, "02:00:00"},
+      {"America/New_York", {2026, 3, 8}, kHalfPastTwo, 7200, 10800, "03:00:00"},
+      {"America/New_York", {2026, 11, 1}, kHalfPastOne, 5400, 18000, "01:00:00"},
+  };
+  for (const Case& c : cases) {
+    test::ZoneGuard zone(c.zone);
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.midnight.month));
+    program_->Clear();
+    fired_.clear();
+    Add(-0, 1, /*interval=*/1800, /*limit=*/0);
+    Add(-7200, 2);
+    Add(c.awkwardTimeOfDay, 3);
+    Add(4.0 / 24, 4);
+    Add(-21600, 5);
+    program_->SortSteps();
+    std::vector<TDateTime> dues;
+    program_->OnStep = [&](uint32_t pattern) {
+      fired_.push_back({Seconds(origin_, clock_.now), pattern});
+      dues.push_back(program_->Step(program_->FStepIndex).Due);
+    };
+    clock_.SetLocal(EncodeDateTime(c.midnight));
+    StartNow();
+    RunFor(21600 - 1);
+
+    std::vector<Fired> expected{{7200, 2}, {c.awkwardAt, 3}, {c.fourAt, 4}};
+    for (int k = 0; k < 12; ++k) expected.push_back({k * 1800.0, 1});
+    // The moments matter here, not the order of steps due together.
+    auto byTime = [](std::vector<Fired> list) {
+      std::sort(list.begin(), list.end(),
+                [](const Fired& a, const Fired& b) { return a.at < b.at || (a.at == b.at && a.pattern < b.pattern); });
+      return list;
+    };
+    EXPECT_EQ(byTime(fired_), byTime(expected));
+    for (size_t i = 0; i < fired_.size(); ++i) {
+      if (fired_[i].pattern == 2) {
+        EXPECT_EQ(TimeText(dues[i]), c.offsetShown);
+      }
+      if (fired_[i].pattern == 4) {
+        EXPECT_EQ(TimeText(dues[i]), "04:00:00");
+      }
+    }
   }
 }
 
@@ -372,17 +437,17 @@ TEST_F(ProgramTest, StepWithoutATimeIsLeftOutOfThePass) {
 
 // The due list as InsertDue's walk from the head builds it, one step at a
 // time in array order.
-std::vector<int32_t> WalkedDueOrder(const TrtProgram& program, TDateTime now) {
+std::vector<int32_t> WalkedDueOrder(const TrtProgram& program, Instant now) {
   std::vector<int32_t> list;
   for (int32_t i = 0; i < program.Count(); ++i) {
-    double due = program.Step(i).Due;
-    if (!(due >= now)) continue;
-    if (list.empty() || program.Step(list.front()).Due > due) {
+    Instant due = program.Step(i).DueInstant;
+    if (std::isnan(program.Step(i).Due) || due < now) continue;
+    if (list.empty() || program.Step(list.front()).DueInstant > due) {
       list.insert(list.begin(), i);
       continue;
     }
     size_t n = 0;
-    while (n + 1 < list.size() && program.Step(list[n + 1]).Due < due) ++n;
+    while (n + 1 < list.size() && program.Step(list[n + 1]).DueInstant < due) ++n;
     list.insert(list.begin() + static_cast<ptrdiff_t>(n + 1), i);
   }
   return list;

@@ -22,19 +22,19 @@ using test::Eventually;
 using namespace std::chrono;
 using Clock = steady_clock;
 
-TDateTime SecondsFromNow(double seconds) { return Now() + seconds / kSecondsPerDay; }
+Instant SecondsFromNow(double seconds) { return AddSeconds(system_clock::now(), seconds); }
 
 TEST(RealTimer, FiresOnceAtTheDueTimeOnItsOwnThread) {
   TRealTimer timer;
   std::atomic<int> calls{0};
-  std::atomic<TDateTime> firedAt{0};
+  std::atomic<Instant> firedAt{};
   std::thread::id firedOn;
-  TDateTime due = SecondsFromNow(0.2);
+  Instant due = SecondsFromNow(0.2);
   timer.SetOnTimer([&] {
-    firedAt = Now();
+    firedAt = system_clock::now();
     firedOn = std::this_thread::get_id();
     ++calls;
-    timer.SetDueTime(0);  // nothing further to wait for
+    timer.SetDueTime(kNoDueTime);  // nothing further to wait for
   });
   timer.SetEnabled(true);
   timer.SetDueTime(due);
@@ -42,7 +42,7 @@ TEST(RealTimer, FiresOnceAtTheDueTimeOnItsOwnThread) {
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_EQ(calls.load(), 1);
   EXPECT_GE(firedAt.load(), due);
-  EXPECT_LT((firedAt.load() - due) * kSecondsPerDay, 2.0);
+  EXPECT_LT(SecondsBetween(due, firedAt.load()), 2.0);
   EXPECT_NE(firedOn, std::this_thread::get_id());
 }
 
@@ -65,7 +65,7 @@ TEST(RealTimer, IntervalRepeatsAndReplacesTheDueTime) {
   timer.SetEnabled(true);
   timer.SetDueTime(SecondsFromNow(3600));
   // While the hour-long wait runs, a new interval takes over after a cancel.
-  timer.SetDueTime(0);
+  timer.SetDueTime(kNoDueTime);
   timer.SetInterval(0.05);
   ASSERT_TRUE(Eventually([&] { return calls.load() >= 4; }));
   timer.SetEnabled(false);
@@ -79,7 +79,7 @@ TEST(RealTimer, EnablingWithoutATimeLeavesTheThreadAsleep) {
   std::atomic<int> calls{0};
   timer.SetOnTimer([&] {
     ++calls;
-    timer.SetDueTime(0);
+    timer.SetDueTime(kNoDueTime);
   });
   timer.SetEnabled(true);
   std::this_thread::sleep_for(milliseconds(50));
@@ -166,12 +166,14 @@ TEST(RealTimer, ATimeTheClockCannotReachNeverFiresAndWaitsWithNothingArmed) {
     std::function<void(TRealTimer&)> set;
   };
   const Case cases[] = {
-      {"due 460000", [](TRealTimer& t) { t.SetDueTime(460000); }},
-      {"due 132400", [](TRealTimer& t) { t.SetDueTime(132400); }},
-      {"due past the span", [](TRealTimer& t) { t.SetDueTime(kLastRepresentableDateTime + 1); }},
-      {"due 1e300", [](TRealTimer& t) { t.SetDueTime(1e300); }},
-      {"due inf", [](TRealTimer& t) { t.SetDueTime(kInf); }},
-      {"due NaN", [](TRealTimer& t) { t.SetDueTime(kNaN); }},
+      {"due 460000", [](TRealTimer& t) { t.SetDueTime(ToInstant(460000)); }},
+      {"due 132400", [](TRealTimer& t) { t.SetDueTime(ToInstant(132400)); }},
+      {"due past the span", [](TRealTimer& t) { t.SetDueTime(ToInstant(kLastRepresentableDateTime + 1)); }},
+      {"due 1e300", [](TRealTimer& t) { t.SetDueTime(ToInstant(1e300)); }},
+      {"due inf", [](TRealTimer& t) { t.SetDueTime(ToInstant(kInf)); }},
+      {"due NaN", [](TRealTimer& t) { t.SetDueTime(ToInstant(kNaN)); }},
+      {"due at the clock's end", [](TRealTimer& t) { t.SetDueTime(Instant::max()); }},
+      {"due far before the span", [](TRealTimer& t) { t.SetDueTime(Instant::min() + hours(1)); }},
       {"interval 1e300", [](TRealTimer& t) { t.SetInterval(1e300); }},
       {"interval inf", [](TRealTimer& t) { t.SetInterval(kInf); }},
       {"interval NaN", [](TRealTimer& t) { t.SetInterval(kNaN); }},
@@ -183,7 +185,7 @@ TEST(RealTimer, ATimeTheClockCannotReachNeverFiresAndWaitsWithNothingArmed) {
     std::atomic<int> calls{0};
     timer.SetOnTimer([&] {
       ++calls;
-      timer.SetDueTime(0);
+      timer.SetDueTime(kNoDueTime);
     });
     timer.SetEnabled(true);
     // Given while a wait for an hour is under way: that wait ends too.
@@ -215,18 +217,18 @@ TEST(RealTimer, FailedArmIsReportedAndTheWaitStillEndsOnTime) {
         return -1;
       });
   std::atomic<int> calls{0};
-  std::atomic<TDateTime> firedAt{0};
-  TDateTime due = SecondsFromNow(0.2);
+  std::atomic<Instant> firedAt{};
+  Instant due = SecondsFromNow(0.2);
   timer.SetOnTimer([&] {
-    firedAt = Now();
+    firedAt = system_clock::now();
     ++calls;
-    timer.SetDueTime(0);
+    timer.SetDueTime(kNoDueTime);
   });
   timer.SetEnabled(true);
   timer.SetDueTime(due);
   ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
   // The plain time-out is whole milliseconds: allow one of early wake.
-  EXPECT_GE((firedAt.load() - due) * kSecondsPerDay, -0.002);
+  EXPECT_GE(SecondsBetween(due, firedAt.load()), -0.002);
   std::lock_guard lock(mutex);
   EXPECT_EQ(title, "error");
   EXPECT_EQ(text, std::strerror(EINVAL));

@@ -58,7 +58,7 @@ for example in "$examples"/*; do
 done
 
 # --help of every command, to standard output, exit 0.
-for command in "" run serve check port "port show" "port set-status" "port write" "port watch" \
+for command in "" run serve check plot port "port show" "port set-status" "port write" "port watch" \
   pdu "pdu encode" "pdu decode-listing"; do
   # shellcheck disable=SC2086
   "$tarvokctl" $command --help >"$work/out" 2>"$work/err"
@@ -66,6 +66,7 @@ for command in "" run serve check port "port show" "port set-status" "port write
   check "tarvokctl $command --help" test $status -eq 0 -a -s "$work/out" -a ! -s "$work/err"
 done
 check "tarvokctl --version" bash -c "'$tarvokctl' --version | grep -q '^tarvokctl [0-9]'"
+check "plot of an installed example" bash -c "'$tarvokctl' plot '$examples/worked-example.rtp' --json | tail -n 1 | grep -q '\"reason\":'"
 
 # Installed, the program's own folder is never its home, even when writable:
 # the station runs the XDG data folder's default.rtp, not the one beside it.
@@ -87,9 +88,10 @@ if [ -f "$helpers" ]; then
       _tarvokctl tarvokctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
       printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$helpers" "$root$datadir/bash-completion/completions/tarvokctl" "$@"
   }
-  check "completion of commands" test "$(complete tarvokctl p)" = "pdu port "
+  check "completion of commands" test "$(complete tarvokctl p)" = "pdu plot port "
   check "completion of port's subcommands" test "$(complete tarvokctl port w)" = "watch write "
   check "completion of write's options" test "$(complete tarvokctl port write --)" = "--base --control --data --help "
+  check "completion of plot's options" test "$(complete tarvokctl plot --f)" = "--for --from "
 else
   echo "skip: bash-completion is not installed"
 fi

@@ -302,7 +302,7 @@ TEST_F(StationRun, RefreshAdoptsAnOutsideDataChangeForTheNextStep) {
 TEST_F(StationRun, RefreshShowsValuesClocksAndFadesTheModeWindowIn) {
   StartNormally(0, 0x02, "MsKf0#| B\r\n" + StepLine(-3600, 0x00FE0001));
   h.portState->bytes[kStatus] = 5;
-  h.clock.now = EncodeDateTime({2026, 12, 6, 13, 5, 9});
+  h.clock.SetLocal(EncodeDateTime({2026, 12, 6, 13, 5, 9}));
   for (int tick = 1; tick <= 41; ++tick) {
     s().RefreshTick();
     if (tick == 40) {

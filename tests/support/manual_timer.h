@@ -12,10 +12,17 @@
 namespace tarvok::test {
 
 struct ManualClock {
-  TDateTime now = 46000.5;  // an arbitrary noon
-  void Advance(double seconds) { now += seconds / kSecondsPerDay; }
-  std::function<TDateTime()> Function() {
+  Instant now = ToInstant(46000.5);  // an arbitrary noon, local time
+  void Advance(double seconds) { now = AddSeconds(now, seconds); }
+  TDateTime Local() const { return ToDateTime(now); }
+  void SetLocal(TDateTime local) { now = ToInstant(local); }
+  // The program's clock.
+  std::function<Instant()> Function() {
     return [this] { return now; };
+  }
+  // The station's wall clock.
+  std::function<TDateTime()> LocalFunction() {
+    return [this] { return Local(); };
   }
 };
 
@@ -26,22 +33,22 @@ class ManualTimer final : public ITimer {
   void SetEnabled(bool enabled) override { enabled_ = enabled; }
   void SetInterval(double seconds) override {
     interval_ = seconds;
-    due_ = 0;
+    due_ = kNoDueTime;
   }
-  void SetDueTime(TDateTime due) override { due_ = due; }
+  void SetDueTime(Instant due) override { due_ = due; }
   void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
 
   // As on the real thread, a due time the clock cannot represent never comes.
-  bool Armed() const { return enabled_ && due_ > 0 && IsRepresentableDateTime(due_); }
+  bool Armed() const { return enabled_ && due_ != kNoDueTime && IsRepresentableInstant(due_); }
   bool Enabled() const { return enabled_; }
-  TDateTime Due() const { return due_; }
+  Instant Due() const { return due_; }
 
   // The thread's wake-up: moves the clock just past the due time (never
   // backwards; a real wake-up is never exact) and calls OnTimer. False when
   // the thread would be asleep.
   bool Fire(ManualClock& clock) {
     if (!Armed() || !onTimer_) return false;
-    TDateTime woken = due_ + kWakeLatencySeconds / kSecondsPerDay;
+    Instant woken = AddSeconds(due_, kWakeLatencySeconds);
     if (clock.now < woken) clock.now = woken;
     onTimer_();
     return true;
@@ -50,7 +57,7 @@ class ManualTimer final : public ITimer {
  private:
   bool enabled_ = false;
   double interval_ = 0;
-  TDateTime due_ = 0;
+  Instant due_ = kNoDueTime;
   std::function<void()> onTimer_;
 };
 

@@ -22,7 +22,7 @@ struct StationHarness {
     portHolder = std::move(port);
     TStationSetup setup;
     setup.exeDir = home.Dir();
-    setup.clock = clock.Function();
+    setup.clock = clock.LocalFunction();
     setup.makeTimer = [this](TRealTimer::ErrorHandler) -> std::unique_ptr<ITimer> {
       auto made = std::make_unique<ManualTimer>();
       timer = made.get();
