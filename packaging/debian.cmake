@@ -33,11 +33,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(debian_doc ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
 file(MAKE_DIRECTORY ${debian_doc})
 file(COPY_FILE ${PROJECT_SOURCE_DIR}/LICENSE ${debian_doc}/copyright ONLY_IF_DIFFERENT)
-string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(WRITE ${debian_doc}/changelog
+string(TIMESTAMP changelog_date "%a, %d %b %Y 00:00:00 +0000" UTC)
+string(CONCAT changelog
   "tarvok (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
   "  * Release ${PROJECT_VERSION}.\n\n"
   " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
+# Written only when it changes, so that a new configuration rebuilds nothing.
+file(CONFIGURE OUTPUT ${debian_doc}/changelog CONTENT "${changelog}" @ONLY)
 add_custom_command(OUTPUT ${debian_doc}/changelog.gz
   COMMAND gzip -9 -n -c ${debian_doc}/changelog > ${debian_doc}/changelog.gz
   DEPENDS ${debian_doc}/changelog)

@@ -39,14 +39,14 @@ fi
 check "not the developers' README" test -z "$(find "$root" -name 'README*')"
 check "nothing outside the prefix" test -z "$(cd "$root" && find . -type f ! -path ".$prefix/*")"
 if [ "$manBuilt" = ON ]; then
-  check "the man page" test -f "$root$mandir/man1/tarvokctl.1"
+  check "the man page" test -f "$root$mandir/man1/tarvokctl.1.gz"
   if command -v man >/dev/null; then
-    check "the man page reads" bash -c "MANWIDTH=80 man -l '$root$mandir/man1/tarvokctl.1' 2>/dev/null | grep -q 'port watch'"
+    check "the man page reads" bash -c "MANWIDTH=80 man -l '$root$mandir/man1/tarvokctl.1.gz' 2>/dev/null | grep -q 'port watch'"
   fi
   if [ "$uiBuilt" = ON ]; then
-    check "the window's man page" test -f "$root$mandir/man1/tarvok.1"
+    check "the window's man page" test -f "$root$mandir/man1/tarvok.1.gz"
     if command -v man >/dev/null; then
-      check "the window's man page reads" bash -c "MANWIDTH=80 man -l '$root$mandir/man1/tarvok.1' 2>/dev/null | grep -q 'xdg-open'"
+      check "the window's man page reads" bash -c "MANWIDTH=80 man -l '$root$mandir/man1/tarvok.1.gz' 2>/dev/null | grep -q 'xdg-open'"
     fi
   fi
 fi
@@ -157,7 +157,8 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     check "cpack -G DEB makes tarvok_*.deb" test -n "$deb"
     contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
     for file in "$bindir/tarvokctl" "$unitdir/tarvok.service" "$datadir/tarvok/examples/default.rtp" \
-      "$datadir/tarvok/examples/help.html" "$docdir/copyright" "$docdir/changelog.gz"; do
+      "$datadir/tarvok/examples/help.html" "$docdir/copyright" "$docdir/changelog.gz" \
+      $([ "$manBuilt" = ON ] && echo "$mandir/man1/tarvokctl.1.gz"); do
       check "the package holds $file" grep -qx ".$file" <<<"$contents"
     done
     if [ "$uiBuilt" = ON ]; then
@@ -171,6 +172,17 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
       check "the package depends on Qt's widgets" grep -q 'libqt6widgets6' <<<"$depends"
     fi
     check "the package's scripts" bash -c "dpkg-deb -I '$deb' | grep -q postinst && dpkg-deb -I '$deb' | grep -q postrm"
+    if command -v lintian >/dev/null; then
+      # Only a package for /usr can meet the rules on where files go; the
+      # others apply to any prefix.
+      suppress=""
+      [ "$prefix" = /usr ] || suppress="--suppress-tags dir-in-usr-local,file-in-usr-local,no-changelog,no-copyright-file"
+      # shellcheck disable=SC2086
+      lintian --fail-on error $suppress "$deb" >"$work/lintian.out" 2>&1
+      status=$?
+      grep '^E:' "$work/lintian.out"
+      check "lintian finds no errors" test $status -eq 0
+    fi
   else
     cat "$work/cpack.log"
     fail "cpack -G DEB"
