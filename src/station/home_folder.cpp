@@ -90,4 +90,18 @@ std::string ResolveExeDir() {
   return home;
 }
 
+std::string ExamplesFolderBeside(const std::string& exeDir, const std::string& dataFromBin) {
+  if (exeDir.empty() || dataFromBin.empty()) return "";
+  fs::path examples = Resolved((fs::path(exeDir) / dataFromBin / "examples").string());
+  std::error_code error;
+  return fs::is_directory(examples, error) ? WithSlash(examples.string()) : "";
+}
+
+std::string InstalledExamplesFolder() {
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  return ExamplesFolderBeside(exe.parent_path().string(), TARVOK_DATA_FROM_BINDIR);
+}
+
 }  // namespace tarvok

@@ -31,4 +31,13 @@ bool IsInstalledBinFolder(const std::string& dir, const std::string& installBinD
 // ChooseHomeFolder with the facts of this process; the XDG folder is created.
 std::string ResolveExeDir();
 
+// The installed examples and documents beside a bin folder:
+// `exeDir`/`dataFromBin`/examples/ with a trailing '/', empty when there is no
+// such folder (a build tree).
+std::string ExamplesFolderBeside(const std::string& exeDir, const std::string& dataFromBin);
+
+// ExamplesFolderBeside for this program as installed; the window falls back to
+// the documents there when the home folder has none of its own.
+std::string InstalledExamplesFolder();
+
 }  // namespace tarvok

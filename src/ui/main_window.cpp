@@ -237,8 +237,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::OpenFirstOf(std::initializer_list<const char*> documents) {
-  for (const char* document : documents) {
-    if (FHost->ShellOpen(document, FStation->ExeDir())) return;
+  // The home folder's own documents first, else those installed with the
+  // examples (an installed program's home starts empty).
+  for (const std::string& folder : {FStation->ExeDir(), tarvok::InstalledExamplesFolder()}) {
+    if (folder.empty()) continue;
+    for (const char* document : documents) {
+      if (FHost->ShellOpen(document, folder)) return;
+    }
   }
 }
 

@@ -55,5 +55,20 @@ TEST(HomeFolderTest, InstalledBinFolders) {
   EXPECT_FALSE(IsInstalledBinFolder("/opt/tarvok", "/opt/tarvok/bin", "../share/tarvok"));
 }
 
+TEST(HomeFolderTest, ExamplesFolderBesideAnInstall) {
+  test::TempDir prefix;
+  std::filesystem::create_directories(prefix.File("bin"));
+  std::filesystem::create_directories(prefix.File("share/tarvok/examples"));
+  std::filesystem::create_directories(prefix.File("build/src"));
+  const std::string examples = std::filesystem::weakly_canonical(prefix.File("share/tarvok/examples")).string() + "/";
+
+  EXPECT_EQ(ExamplesFolderBeside(prefix.File("bin"), "../share/tarvok"), examples);
+  EXPECT_EQ(ExamplesFolderBeside(prefix.File("bin") + "/", "../share/tarvok"), examples);
+  // A build tree, or a build that does not know its data folder, has none.
+  EXPECT_EQ(ExamplesFolderBeside(prefix.File("build/src"), "../share/tarvok"), "");
+  EXPECT_EQ(ExamplesFolderBeside(prefix.File("bin"), ""), "");
+  EXPECT_EQ(ExamplesFolderBeside("", "../share/tarvok"), "");
+}
+
 }  // namespace
 }  // namespace tarvok

@@ -139,6 +139,18 @@ TEST_F(TarvokProcess, TheWindowClosesCleanlyOnInterrupt) {
   EXPECT_EQ(Data(), 0x42);  // a normal start runs nothing by itself
 }
 
+// What the desktop does with a settings file: a normal window that loads it
+// (its mask reaches the control register), not a copy refused for want of steps.
+TEST_F(TarvokProcess, ASettingsFileOpensInTheWindow) {
+  std::string file = Home("panel.GSM", "P00ff#| 378\r\nCfabf#| 3\r\nMsKf0#| B\r\n");
+  port.Out32(kData + 2, 0x00);
+  auto window = Start({file});
+  EXPECT_TRUE(Eventually([&] { return (port.Inp32(kData + 2) & 0x0F) == 0x0B; }, 5000ms)) << window->Err();
+  std::this_thread::sleep_for(300ms);  // still up: a window, not a refused copy
+  window->Signal(SIGINT);
+  EXPECT_EQ(window->Wait(5000ms), 0) << window->Err();
+}
+
 TEST_F(TarvokProcess, TellsItsVersionAndUsage) {
   ChildProcess::Result version = Start({"--version"})->Finish();
   EXPECT_EQ(version.status, 0);

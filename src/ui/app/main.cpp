@@ -1,6 +1,8 @@
 // tarvok [FILE]: the window. Without FILE a normal start with "default.rtp"
 // of the home folder; with FILE an auto-run copy that runs it minimised and
-// closes itself after its last step (refused when it would never end).
+// closes itself after its last step (refused when it would never end). A
+// settings file (".gsm") holds nothing to run: the desktop opens those in a
+// normal window that loads it, as "Open Project" would.
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -10,9 +12,13 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "station/run_judge.h"
 #include "ui/main_window.h"
@@ -30,6 +36,13 @@ int BlockTerminationSignals() {
   sigaddset(&blocked, SIGTERM);
   if (pthread_sigmask(SIG_BLOCK, &blocked, nullptr) != 0) return -1;
   return signalfd(-1, &blocked, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+bool IsSettingsFile(const std::string& name) {
+  constexpr std::string_view kExtension = ".gsm";
+  return name.size() > kExtension.size() &&
+         std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace
@@ -59,6 +72,8 @@ int main(int argc, char** argv) {
   std::optional<std::string> file;
   QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) file = QFile::encodeName(arguments.at(1)).toStdString();
+  std::optional<std::string> settings;
+  if (file && IsSettingsFile(*file)) settings = std::exchange(file, std::nullopt);
   // A copy that would never end would stay minimised, faded and disabled
   // for ever: it is refused, as the headless copy refuses it.
   if (file) {
@@ -69,6 +84,7 @@ int main(int argc, char** argv) {
   }
 
   tarvok::ui::TMainForm window(file);
+  if (settings) window.Station().LoadProject(*settings);
   tarvok::ui::TModeWindow mode;
   mode.setAttribute(Qt::WA_QuitOnClose, false);
   window.SetModeWindow(&mode);
