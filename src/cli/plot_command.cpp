@@ -136,15 +136,18 @@ struct Program {
   bool loop = false;
 };
 
-// The file's steps in the order the loader leaves them, and its "Loop".
-std::optional<Program> Load(const std::string& file) {
+// The file's steps in the order the loader leaves them, and its "Loop";
+// `from` is the run's start, against which the loader judges what could fire.
+std::optional<Program> Load(const std::string& file, TDateTime from) {
   if (std::string problem = ProgramFileProblem(file); !problem.empty()) {
     Fail(file + ": " + problem);
     return std::nullopt;
   }
-  TProjectRead read = ReadProjectFile(file);
+  TProjectRead read = ReadProjectFile(file, from);
   if (read.status != TLoadReport::Status::kLoaded) {
-    Fail(file + ": " + (read.status == TLoadReport::Status::kMissing ? "no such file" : "cannot be read: " + read.error));
+    Fail(file + ": " + (read.status == TLoadReport::Status::kMissing    ? "no such file"
+                        : read.status == TLoadReport::Status::kRefused ? "refused: " + read.error
+                                                                        : "cannot be read: " + read.error));
     return std::nullopt;
   }
   if (std::string notice = MalformedNotice(read.parsed, file); !notice.empty()) {
@@ -221,11 +224,11 @@ std::string Subtitle(const TDryRun& run, bool loop) {
 }
 
 int Plot(const PlotOptions& o) {
-  std::optional<Program> program = Load(o.file);
-  if (!program) return kExitFailure;
-
   TDryRunOptions options;
   options.from = o.from.empty() ? std::chrono::system_clock::now() : ToInstant(*ParseMoment(o.from));
+  std::optional<Program> program = Load(o.file, ToDateTime(options.from));
+  if (!program) return kExitFailure;
+
   if (!o.seconds.empty()) options.seconds = ParseSeconds(o.seconds);
   options.loop = o.loop ? true : o.noLoop ? false : program->loop;
   options.data = *ParseByte(o.data);

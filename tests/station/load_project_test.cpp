@@ -400,7 +400,7 @@ TEST_F(LoadProjectTest, AStepTheClockCouldNeverFireIsLeftOutAndItsLineNamed) {
     EXPECT_EQ(s.View().logLine, "Line 2 of " + file + " is malformed: " + text);
     // Nothing fires at the start, and the pass ends with the step that is left.
     s.Start();
-    EXPECT_NEAR((h.timer->Due() - h.clock.now) * kSecondsPerDay, 1.0, 1e-4);
+    EXPECT_NEAR(std::chrono::duration<double>(h.timer->Due() - h.clock.now).count(), 1.0, 1e-4);
     ASSERT_TRUE(h.Fire());
     EXPECT_EQ(s.Program().FStepIndex, 0);
     EXPECT_FALSE(s.Program().FActive);

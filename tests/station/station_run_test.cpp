@@ -149,7 +149,7 @@ TEST_F(StationRun, ElapsedTimeNeverGoesBelowZero) {
   s().Start();
   ASSERT_TRUE(h.Fire());
   ASSERT_TRUE(h.Fire());  // the pass ends: the next starts 1 ms after this one did
-  ASSERT_GT(s().Program().FStartTime.load(), h.clock.now);
+  ASSERT_GT(s().Program().FStartTime.load(), h.clock.Local());
   s().RefreshTick();
   EXPECT_EQ(s().View().elapsedText, "00:00:00.000");
   h.clock.Advance(0.5);
