@@ -46,6 +46,7 @@ class DirectBackend final : public IPortBackend {
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "direct"; }
+  std::string Describe(uint16_t) const override { return "direct (inb/outb)"; }
 
  private:
   bool Granted(uint16_t port);

@@ -59,6 +59,7 @@ class PpdevBackend final : public IPortBackend {
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "ppdev"; }
+  std::string Describe(uint16_t base) const override;
 
   struct Target {
     std::string device;

@@ -39,6 +39,8 @@ class SimBackend final : public IPortBackend {
   void Out32(uint16_t port, int16_t value) override;
   bool SetInput(uint16_t port, uint8_t value) override;
   std::string Name() const override { return "sim"; }
+  // "sim" and the file of the block that holds `base`.
+  std::string Describe(uint16_t base) const override;
 
   // The folder's write log; null when its file could not be had (the port
   // still works, unwatched).

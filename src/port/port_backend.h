@@ -27,6 +27,13 @@ class IPortBackend {
   }
   // "ppdev", "direct", "sim", or the library's path.
   virtual std::string Name() const = 0;
+  // What serves the registers at `base`: the backend and, where it has one,
+  // the device or file ("ppdev /dev/parport0"), for the user to see why a
+  // port does or does not answer.
+  virtual std::string Describe(uint16_t base) const {
+    (void)base;
+    return Name();
+  }
 };
 
 struct PortOpenResult {
@@ -41,6 +48,9 @@ PortOpenResult OpenPortBackend(const std::string& selection);
 
 // The same, with the selection read from the environment.
 PortOpenResult OpenPortBackendFromEnvironment();
+
+// The backend's Describe, or what a station without port access has.
+std::string PortAccessText(const IPortBackend* backend, uint16_t base);
 
 // The text of the message shown when no port access could be had.
 std::string PortFailureMessage(const std::string& tried);
