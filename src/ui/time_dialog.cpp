@@ -145,6 +145,11 @@ void TTimeDialog::ShowModel() {
   c.iterations->Refresh();
 }
 
+void TTimeDialog::accept() {
+  FResults = FModel.Results();
+  QDialog::accept();
+}
+
 void TTimeDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The seconds of the page that is up.

@@ -56,8 +56,12 @@ class TTimeDialog : public QDialog {
   // The step's times, loaded as SetStartTime, SetRepeatInterval and
   // SetIterations do.
   void Load(const TStepTimes& times);
-  // What OK gives.
-  TStepTimes Results() const { return FModel.Results(); }
+  // What OK gave, read from the fields as they stood when it was pressed:
+  // closing the dialog leaves the focused field, which would clamp a typed
+  // value that Enter takes as it is.
+  TStepTimes Results() const { return FResults; }
+
+  void accept() override;
 
   const TTimeDialogModel& Model() const { return FModel; }
   const TTimeDialogControls& Controls() const { return FControls; }
@@ -72,6 +76,7 @@ class TTimeDialog : public QDialog {
   std::function<TDateTime()> FClock;
   TTimeDialogModel FModel;
   TTimeDialogControls FControls;
+  TStepTimes FResults;
 };
 
 // Days since 1899-12-30 and the calendar's dates.
