@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,12 +14,11 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "main_window_fixture.h"
-#include <QCheckBox>
-
 #include "ui/flag_display_widget.h"
 #include "ui/spin_edit.h"
 #include "ui/step_grid_model.h"
