@@ -48,6 +48,7 @@ class DirectBackend final : public IPortBackend {
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "direct"; }
   std::string WhyUnreachable(uint16_t port) override;
+  std::string Describe(uint16_t) const override { return "direct (inb/outb)"; }
 
  private:
   bool Granted(uint16_t port);

@@ -26,6 +26,7 @@ class LibraryBackend final : public IPortBackend {
   int16_t Inp32(uint16_t port) override;
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return path_; }
+  std::string Describe(uint16_t) const override { return "library " + path_; }
 
  private:
   using InpFunction = short (*)(short);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,18 @@ std::optional<PpdevBackend::Target> PpdevBackend::Route(uint16_t address) const 
   const Device* device = Find(route->number);
   if (!device) return std::nullopt;
   return Target{device->path, route->offset};
+}
+
+std::string PpdevBackend::Describe(uint16_t base) const {
+  auto target = Route(base);
+  if (!target) {
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(base));
+    return std::string("ppdev: no opened parport has ") + address;
+  }
+  // An address inside a port starts at its status or control register.
+  if (target->offset != 0) return "ppdev " + target->device + " from register " + std::to_string(target->offset);
+  return "ppdev " + target->device;
 }
 
 bool PpdevBackend::Claim(int fd) {

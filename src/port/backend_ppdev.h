@@ -61,6 +61,7 @@ class PpdevBackend final : public IPortBackend {
   void Out32(uint16_t port, int16_t value) override;
   std::string Name() const override { return "ppdev"; }
   std::string WhyUnreachable(uint16_t port) override;
+  std::string Describe(uint16_t base) const override;
 
   struct Target {
     std::string device;

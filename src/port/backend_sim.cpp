@@ -41,6 +41,10 @@ std::string SimBackend::DefaultDir() {
   return runtime && *runtime ? runtime : "/tmp";
 }
 
+std::string SimBackend::Describe(uint16_t base) const {
+  return "sim " + (std::filesystem::path(dir_) / BlockFileName(base)).string();
+}
+
 std::string SimBackend::BlockFileName(uint16_t address) {
   char name[32];
   std::snprintf(name, sizeof name, "tarvok-port-%04X", static_cast<unsigned>(address & ~3u));

@@ -44,6 +44,8 @@ class SimBackend final : public IPortBackend {
   // The register file of the block that holds `port` cannot be opened (a
   // folder in its place, no permission) or mapped.
   std::string WhyUnreachable(uint16_t port) override;
+  // "sim" and the file of the block that holds `base`.
+  std::string Describe(uint16_t base) const override;
 
   // The folder's write log; null when its file could not be had (the port
   // still works, unwatched).

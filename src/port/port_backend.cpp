@@ -65,6 +65,10 @@ PortOpenResult OpenPortBackendFromEnvironment() {
   return OpenPortBackend(selection ? selection : "");
 }
 
+std::string PortAccessText(const IPortBackend* backend, uint16_t base) {
+  return backend ? backend->Describe(base) : "none: no port access";
+}
+
 std::string PortFailureMessage(const std::string& tried) {
   return "Could not load " + tried + ". This Application won't be able to access the parallel port";
 }

@@ -35,6 +35,13 @@ class IPortBackend {
   // lost); empty when it can. A backend that cannot tell says empty for
   // every address but the refused one.
   virtual std::string WhyUnreachable(uint16_t port);
+  // What serves the registers at `base`: the backend and, where it has one,
+  // the device or file ("ppdev /dev/parport0"), for the user to see why a
+  // port does or does not answer.
+  virtual std::string Describe(uint16_t base) const {
+    (void)base;
+    return Name();
+  }
 };
 
 // The text WhyUnreachable gives for kRefusedAddress.
@@ -57,6 +64,9 @@ PortOpenResult OpenPortBackend(const std::string& selection);
 
 // The same, with the selection read from the environment.
 PortOpenResult OpenPortBackendFromEnvironment();
+
+// The backend's Describe, or what a station without port access has.
+std::string PortAccessText(const IPortBackend* backend, uint16_t base);
 
 // The text of the message shown when no port access could be had.
 std::string PortFailureMessage(const std::string& tried);

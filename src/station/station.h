@@ -33,6 +33,7 @@
 #include "station/host.h"
 #include "station/message_throttle.h"
 #include "station/step_hand_over.h"
+#include "station/step_editor.h"
 
 namespace tarvok {
 
@@ -169,7 +170,8 @@ class TStation : private IModemStation {
   void Save();
   void SaveAs();
   void NewProject();
-  void OpenProject();
+  // True when a file was chosen and loaded.
+  bool OpenProject();
 
   // ---- Modem link and input events ----
   // One tick of the modem poll cycle; returns the next interval in ms.
@@ -197,6 +199,37 @@ class TStation : private IModemStation {
   // interleave with a step's write.
   enum class TPortWord { kData, kControl, kMask };
   void ClickPortFlag(TPortWord word, int index);
+
+  // ---- The step editor, the time dialog and the recent projects ----
+  // Steps are added, deleted and re-timed only while the program is stopped:
+  // appending, deleting and sorting move the step records the timer thread
+  // reads. While it runs these change nothing and the caption says why.
+  TStepEditor& Editor() { return editor_; }
+  const TStepEditor& Editor() const { return editor_; }
+  // Enter in the seconds field: a step from the editor's fields as they
+  // stand, the editor's pattern and the register box; the steps are sorted.
+  bool AddStep();
+  // "Add": the checked "+/-" boxes advance their fields, then AddStep.
+  bool AdvanceAndAddStep();
+  // "Delete": the step in `row` goes when there is one; then the checked
+  // boxes count back, whether or not a step went. False when refused.
+  bool DeleteStep(int32_t row);
+  // The time dialog for the step in `row`: its times to load, with the
+  // function keys off; nullopt (and no dialog) for a row without a step or
+  // while the program runs.
+  std::optional<TStepTimes> BeginStepEdit(int32_t row);
+  // The dialog closed: with OK's results the step takes them and the steps
+  // are sorted. The keys come back either way. False when nothing changed,
+  // also when a load replaced the step while the dialog was open.
+  bool EndStepEdit(const std::optional<TStepTimes>& ok);
+  // The register box, the "+/-" boxes and "On |" clicked; each also gives
+  // the register box its caption.
+  void SetRegisterChoice(bool control);
+  void SetAutoChange(TStepEditor::Field field, bool on);
+  void SetOnEdge(bool on);
+  // Opens a named file as Open does with that name chosen, without a
+  // dialog (a recent project); true when it loaded.
+  bool OpenProjectFile(const std::string& file);
 
   // ---- State ----
   const std::string& ExeDir() const { return setup_.exeDir; }
@@ -294,6 +327,15 @@ class TStation : private IModemStation {
   bool logLineSetByLoad_ = false;
   int pollInterval_ = 0;  // the poll timer; 0 = stopped
   std::string portFailure_;
+
+  // The step editor and the step the time dialog has open (-1: none), with
+  // its times as the dialog got them.
+  bool RefuseWhileRunning();
+  bool OpenChosenProject(const std::string& file);
+  void NoteRegisterBoxClick();
+  TStepEditor editor_;
+  int32_t editRow_ = -1;
+  TrtStep editedStep_;
 };
 
 }  // namespace tarvok

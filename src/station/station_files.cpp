@@ -27,23 +27,35 @@ void TStation::NewProject() {
   RequestRepaint();
 }
 
-void TStation::OpenProject() {
+bool TStation::OpenProject() {
   SetDialogOpen(true);
   auto answer = host_.AskFileName({false, "rtp", "control program (*.rtp)|*.rtp"});
-  if (answer && !answer->empty()) {
-    std::string previous = projectFile_;
-    projectFile_ = WithDefaultExtension(*answer);
-    if (ProjectFileExists(projectFile_)) {
-      LoadProject(projectFile_);
-      // An unreadable file changed nothing, the project path included.
-      if (lastLoad_.status != TLoadReport::Status::kLoaded) projectFile_ = previous;
-    } else {
-      projectFile_.clear();
-      SetCaption("Tarvok");
-    }
-  }
+  bool loaded = false;
+  if (answer && !answer->empty()) loaded = OpenChosenProject(WithDefaultExtension(*answer));
   SetDialogOpen(false);
   RequestRepaint();
+  return loaded;
+}
+
+bool TStation::OpenProjectFile(const std::string& file) {
+  bool loaded = OpenChosenProject(file);
+  RequestRepaint();
+  return loaded;
+}
+
+bool TStation::OpenChosenProject(const std::string& file) {
+  std::string previous = projectFile_;
+  projectFile_ = file;
+  if (!ProjectFileExists(projectFile_)) {
+    projectFile_.clear();
+    SetCaption("Tarvok");
+    return false;
+  }
+  LoadProject(projectFile_);
+  // An unreadable file changed nothing, the project path included.
+  if (lastLoad_.status == TLoadReport::Status::kLoaded) return true;
+  projectFile_ = previous;
+  return false;
 }
 
 void TStation::SaveAs() {

@@ -4,11 +4,11 @@
 
 namespace tarvok::ui {
 
-TFlagFrame::TFlagFrame(const QColor& colour, QWidget* content, QWidget* parent)
+TFlagFrame::TFlagFrame(const QColor& colour, QWidget* content, QWidget* parent, QSize size, QPoint contentAt)
     : QWidget(parent), FColour(colour) {
-  setFixedSize(kSize);
+  setFixedSize(size);
   content->setParent(this);
-  content->move(2, 1);
+  content->move(contentAt);
 }
 
 void TFlagFrame::paintEvent(QPaintEvent*) {

@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <utility>
 
 #include "station/home_folder.h"
+#include "ui/config_dialog.h"
 #include "ui/flag_display_widget.h"
 #include "ui/key_hook.h"
 #include "ui/mode_window.h"
@@ -106,16 +109,25 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->addAction(QStringLiteral("&New Project"), this, [this] { FStation->NewProject(); });
-  file->addAction(QStringLiteral("&Open Project"), this, [this] { FStation->OpenProject(); });
+  file->addAction(QStringLiteral("&New Project"), this, [this] {
+    FStation->NewProject();
+    ShowStepsChanged(false);
+  });
+  file->addAction(QStringLiteral("&Open Project"), this, [this] {
+    if (FStation->OpenProject()) NoteOpenedProject();
+    ShowStepsChanged(false);
+  });
   file->addAction(QStringLiteral("&Save"), this, [this] { FStation->Save(); });
   file->addAction(QStringLiteral("Save &As"), this, [this] { FStation->SaveAs(); });
   file->addSeparator();
+  // The recent projects come here, between two separators.
+  file->addSeparator();
   file->addAction(QStringLiteral("E&xit"), this, [this] { FStation->Exit(); });
+  FillRecentProjects(file);
+  connect(file, &QMenu::aboutToShow, this, [this, file] { FillRecentProjects(file); });
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-  // The configuration dialog is not built yet.
-  options->addAction(QStringLiteral("&Configuration"))->setEnabled(false);
+  options->addAction(QStringLiteral("&Configuration"), this, &TMainForm::OpenConfiguration);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->addAction(QStringLiteral("&Timeline"), this, [this] { ShowTimeline(this, *FStation); });
@@ -128,6 +140,51 @@ void TMainForm::BuildMenu() {
   help->addAction(QStringLiteral("Help"), this, [this] { OpenFirstOf({"help.html", "help.txt"}); })
       ->setVisible(false);
   help->addAction(QStringLiteral("Hilfe (Deutsch)"))->setVisible(false);
+}
+
+void TMainForm::FillRecentProjects(QMenu* file) {
+  for (QAction* action : FRecentActions) {
+    file->removeAction(action);
+    action->deleteLater();
+  }
+  FRecentActions.clear();
+  // Below the second separator from the end: just above "E&xit".
+  QList<QAction*> items = file->actions();
+  QAction* before = items.size() >= 2 ? items[items.size() - 2] : nullptr;
+  int number = 0;
+  for (const QString& project : FRecent.Existing()) {
+    QString shown = QStringLiteral("&%1 %2").arg(++number).arg(QString(project).replace('&', QStringLiteral("&&")));
+    auto* action = new QAction(shown, file);
+    action->setData(project);
+    connect(action, &QAction::triggered, this, [this, project] { OpenRecentProject(project); });
+    file->insertAction(before, action);
+    FRecentActions.append(action);
+  }
+}
+
+void TMainForm::OpenRecentProject(const QString& file) {
+  // Gone since the menu was filled: forgotten without a word.
+  if (!QFileInfo(file).isFile()) {
+    FRecent.Remove(file);
+    return;
+  }
+  if (FStation->OpenProjectFile(QFile::encodeName(file).toStdString())) NoteOpenedProject();
+  ShowStepsChanged(false);
+}
+
+void TMainForm::NoteOpenedProject() {
+  QString file = QFile::decodeName(QByteArray::fromStdString(FStation->ProjectFile()));
+  FRecent.Add(QFileInfo(file).absoluteFilePath());
+}
+
+void TMainForm::OpenConfiguration() {
+  TConfigDialogState state = FStation->OpenPortSettings();
+  std::optional<TConfigDialogState> ok;
+  {
+    TConfigDialog dialog(state, FStation->Port().Backend(), this);
+    if (dialog.exec() == QDialog::Accepted) ok = dialog.State();
+  }
+  FStation->ClosePortSettings(ok);
 }
 
 void TMainForm::SetModeWindow(TModeWindow* window) {
@@ -195,6 +252,7 @@ void TMainForm::ShowView() {
     FModel->StepIndexChanged();
   }
   FControls.grid->viewport()->update();
+  ShowStepEditor();
 
   ShowWindowState();
 }

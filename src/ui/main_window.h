@@ -7,18 +7,21 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "station/station.h"
 #include "ui/qt_host.h"
+#include "ui/recent_projects.h"
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 
@@ -27,6 +30,7 @@ namespace tarvok::ui {
 class TFlagDisplayWidget;
 class TKeyHook;
 class TModeWindow;
+class TSpinEdit;
 class TStepGrid;
 class TStepGridModel;
 
@@ -57,6 +61,17 @@ struct TMainControls {
   QCheckBox* loop = nullptr;
   QPushButton* start = nullptr;
   QPushButton* stop = nullptr;
+
+  // The step editor, "State of step's".
+  std::array<TSpinEdit*, TStepEditor::kFieldCount> editorFields{};  // hours, minutes, seconds, milliseconds
+  std::array<QCheckBox*, TStepEditor::kFieldCount> autoChange{};     // the "+/-" boxes
+  TFlagDisplayWidget* editorFlags = nullptr;
+  QCheckBox* registerBox = nullptr;
+  QPushButton* add = nullptr;
+  QPushButton* edit = nullptr;
+  QPushButton* remove = nullptr;  // "Delete"
+  QPushButton* editorStep = nullptr;
+  QPushButton* allOnOff = nullptr;
 };
 
 class TMainForm : public QMainWindow, private IHostWindow {
@@ -78,6 +93,11 @@ class TMainForm : public QMainWindow, private IHostWindow {
   TQtHost& Host() { return *FHost; }
   const TMainControls& Controls() const { return FControls; }
   TStepGridModel& GridModel() { return *FModel; }
+  // The time dialog for the step in `row` (Edit, a double click on the
+  // grid); nothing for a row without a step or while the program runs.
+  void EditStep(int row);
+  // "&Configuration" of "&Options".
+  void OpenConfiguration();
 
   // The "MODE" window, whose opacity follows the station's.
   void SetModeWindow(TModeWindow* window);
@@ -99,6 +119,14 @@ class TMainForm : public QMainWindow, private IHostWindow {
   QWidget* BuildTopBand();
   QWidget* BuildStepColumn();
   QWidget* BuildRightColumn();
+  QWidget* BuildStepEditor();
+  void ShowStepEditor();
+  // The steps were added, deleted or sorted: every row anew, and with
+  // `selectLast` the last row selected.
+  void ShowStepsChanged(bool selectLast);
+  void FillRecentProjects(QMenu* file);
+  void OpenRecentProject(const QString& file);
+  void NoteOpenedProject();
   QWidget* BuildEventsGroup();
   QWidget* BuildRunBar();
   void ShowWindowState();
@@ -110,6 +138,8 @@ class TMainForm : public QMainWindow, private IHostWindow {
   std::unique_ptr<TStepGridModel> FModel;
   std::unique_ptr<TKeyHook> FKeyHook;
   TMainControls FControls;
+  TRecentProjects FRecent;
+  QList<QAction*> FRecentActions;
   TModeWindow* FModeWindow = nullptr;
   QTimer FRefreshTimer;
 

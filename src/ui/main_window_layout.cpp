@@ -110,6 +110,7 @@ QWidget* TMainForm::BuildStepColumn() {
   FControls.grid->setFixedWidth(441);
   FControls.grid->setMinimumHeight(TStepGrid::kRowHeight * 3);
   ConnectStepEdits(*FControls.grid, *FModel, *FStation);
+  connect(FControls.grid, &TStepGrid::editRequested, this, &TMainForm::EditStep);
   // An auto-run copy never shows its steps: painting one ends the copy, so
   // restoring its window ends the run.
   FControls.grid->SetStepPaintHook([this] {
@@ -141,11 +142,7 @@ QWidget* TMainForm::BuildRightColumn() {
   groups->setContentsMargins(0, 8, 0, 0);
   groups->setSpacing(0);
 
-  // The step editor's group; its controls come with the step editor.
-  auto* editor = new QGroupBox(QStringLiteral("State of step's"));
-  editor->setFixedHeight(136);
-  FillBackground(editor, kMoneyGreen);
-  groups->addWidget(editor);
+  groups->addWidget(BuildStepEditor());
 
   auto* modes = new QGroupBox(QStringLiteral("Input mode (F1-F8, save file)"));
   modes->setFixedHeight(64);
@@ -216,7 +213,7 @@ QWidget* TMainForm::BuildEventsGroup() {
   FControls.onEdge = new QCheckBox(QStringLiteral("On |"), group);
   FControls.onEdge->move(415, 16);
   FControls.onEdge->setToolTip(QStringLiteral("Front"));
-  connect(FControls.onEdge, &QCheckBox::clicked, this, [this](bool on) { FStation->Settings().onEdge = on; });
+  connect(FControls.onEdge, &QCheckBox::clicked, this, [this](bool on) { FStation->SetOnEdge(on); });
 
   FControls.statusLabel = Label(QStringLiteral("Status"), group, {459, 17});
   FControls.statusLabel->setToolTip(QStringLiteral("STATUS"));

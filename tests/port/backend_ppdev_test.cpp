@@ -78,6 +78,10 @@ TEST(PpdevBackend, RoutesToTheDeviceOfTheListedPortAndGivesZeroWhenUnclaimable) 
   EXPECT_EQ(port.Route(0x37A), (Target{dev.File("parport0"), 2}));
   EXPECT_EQ(port.Route(0x3BC), std::nullopt);
   EXPECT_EQ(port.Route(0x278), std::nullopt);
+  // What the configuration dialog shows for a base address.
+  EXPECT_EQ(port.Describe(0x378), "ppdev " + dev.File("parport0"));
+  EXPECT_EQ(port.Describe(0x379), "ppdev " + dev.File("parport0") + " from register 1");
+  EXPECT_EQ(port.Describe(0x3BC), "ppdev: no opened parport has 03BC");
 
   port.Out32(0x378, 0x55);
   EXPECT_EQ(port.Inp32(0x378), 0);

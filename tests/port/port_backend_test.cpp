@@ -31,12 +31,17 @@ TEST(OpenPortBackend, SimSelectionUsesItsFolder) {
   EXPECT_EQ(result.backend->Name(), "sim");
   EXPECT_TRUE(result.backend->SetInput(0x379, 0x40));
   EXPECT_TRUE(std::filesystem::exists(folder.File("tarvok-port-0378")));
+  // Where the registers of a base address are, for the configuration dialog.
+  EXPECT_EQ(PortAccessText(result.backend.get(), 0x378), "sim " + folder.File("tarvok-port-0378"));
+  EXPECT_EQ(PortAccessText(result.backend.get(), 0x27A), "sim " + folder.File("tarvok-port-0278"));
+  EXPECT_EQ(PortAccessText(nullptr, 0x378), "none: no port access");
 }
 
 TEST(OpenPortBackend, LibrarySelectionLoadsThePath) {
   PortOpenResult result = OpenPortBackend(FAKE_PORT_LIBRARY);
   ASSERT_NE(result.backend, nullptr);
   EXPECT_EQ(result.backend->Name(), FAKE_PORT_LIBRARY);
+  EXPECT_EQ(result.backend->Describe(0x278), std::string("library ") + FAKE_PORT_LIBRARY);
   result.backend->Out32(0x278, 0x12);
   EXPECT_EQ(result.backend->Inp32(0x278), 0x12);
 }
