@@ -42,6 +42,7 @@ int64_t RealtimeNanoseconds() {
 
 void TStation::OnProgramStep(uint32_t pattern) {
   ApplyState(pattern);
+  stepFiredLast_ = program_->FStepIndex.load();  // a manual Step moves the index on after this
   stepFiredSinceStart_ = true;
   StepFiredEvent event;
   event.number = program_->FStepIndex;
@@ -63,13 +64,17 @@ void TStation::OnProgramStep(uint32_t pattern) {
   host_.Post([this, event] { host_.StepFired(event); });
 }
 
-void TStation::ApplyState(uint32_t word) {
+void TStation::ApplyState(uint32_t word) { ApplyStateOn(word, std::nullopt); }
+
+void TStation::ApplyStateOn(uint32_t word, std::optional<int32_t> target) {
   uint32_t lo = word & 0xFFFFu;
   uint32_t hi = word >> 16;
   uint32_t clear = 255u - hi - lo;  // wraps in 32 bits, as the state words expect
 
   int32_t choice;
-  if (manualTarget_.exchange(false)) {
+  if (target) {
+    choice = *target;
+  } else if (manualTarget_.exchange(false)) {
     choice = settings_.controlRegisterChosen ? 1 : 0;
   } else {
     choice = program_->FTarget;
