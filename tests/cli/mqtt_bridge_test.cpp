@@ -53,7 +53,8 @@ class MqttBridge : public HeadlessTest {
     Port({"write", "--control", "0"});
   }
 
-  std::unique_ptr<MosquittoBroker> MakeBroker(const std::string& name, MosquittoBroker::Options options = {}) {
+  std::unique_ptr<MosquittoBroker> MakeBroker(const std::string& name,
+                                              MosquittoBroker::Options options = MosquittoBroker::Options()) {
     std::filesystem::create_directories(folder_.Dir() + name);
     return std::make_unique<MosquittoBroker>(folder_.Dir() + name, std::move(options));
   }

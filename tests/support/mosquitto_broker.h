@@ -29,6 +29,9 @@ class MosquittoBroker {
     std::string passwordFile;  // made with mosquitto_passwd; empty: anonymous
     // A TLS listener: the server's certificate and key, and the CA.
     std::string caFile, certFile, keyFile;
+    // set_tcp_nodelay: small messages leave at once instead of waiting for
+    // the ACK of the one before (mosquitto's default waits).
+    bool tcpNoDelay = false;
   };
 
   // The broker program (Debian's mosquitto, in /usr/sbin), empty when missing.
@@ -40,7 +43,8 @@ class MosquittoBroker {
   }
 
   // `dir` ends with '/'.
-  MosquittoBroker(std::string dir, Options options = {}) : dir_(std::move(dir)), options_(std::move(options)) {
+  explicit MosquittoBroker(std::string dir) : MosquittoBroker(std::move(dir), Options()) {}
+  MosquittoBroker(std::string dir, Options options) : dir_(std::move(dir)), options_(std::move(options)) {
     // Another process may take the free port before the broker does: try again.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
       port_ = FreePort();
@@ -74,6 +78,7 @@ class MosquittoBroker {
       } else {
         out << "allow_anonymous false\npassword_file " << options_.passwordFile << "\n";
       }
+      if (options_.tcpNoDelay) out << "set_tcp_nodelay true\n";
       if (!options_.certFile.empty()) {
         out << "cafile " << options_.caFile << "\ncertfile " << options_.certFile << "\nkeyfile "
             << options_.keyFile << "\n";
