@@ -347,6 +347,8 @@ TEST_F(MqttBridge, BadInputChangesNothing) {
   }
   auto probe = Probe({}, false);
   auto serve = Serve();
+  // Its own notice of the connection is the first event on the topic.
+  ASSERT_TRUE(WaitForEvent(*probe, "log", "MQTT: connected to 127.0.0.1:")) << serve->Err();
   ASSERT_TRUE(WaitForEvent(*probe, "log", "a retained command is not carried out")) << serve->Err();
   ASSERT_TRUE(probe->Publish(std::string(kRoot) + "data/set", "", true));  // the broker forgets it
   ASSERT_TRUE(WaitForEvent(*probe, "log", "not a value"));

@@ -108,7 +108,6 @@ MqttBridge::~MqttBridge() {
 
 void MqttBridge::Connected() {
   published_.clear();
-  pendingEvents_.clear();  // printed while there was no connection
   client_->Subscribe(root_ + "+/set", 1);
   client_->Subscribe(root_ + "+/+/set", 1);
   client_->Publish(root_ + "availability", "online", true, 1);
