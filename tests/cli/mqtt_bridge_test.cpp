@@ -282,6 +282,72 @@ TEST_F(MqttBridge, CommandsSwitchThePort) {
   EXPECT_THAT(captions, testing::Contains("Change DATA ON:- 3,/ Off:- noy bits."));
 }
 
+// Two boxes on one broker, each on its own port: separate roots, devices and
+// client ids (a shared client id would have the broker throw one off at each
+// connect of the other), and a command reaches only the box it names.
+TEST_F(MqttBridge, TwoBoxesOnOneBroker) {
+  Home("default.rtp", "P00ff#| 378\r\n");
+  const std::string otherHome = folder_.Dir() + "home-b/";
+  const std::string otherPort = folder_.Dir() + "port-b/";
+  std::filesystem::create_directories(otherHome);
+  std::filesystem::create_directories(otherPort);
+  folder_.Write("home-b/default.rtp", "P00ff#| 378\r\n");
+  const std::vector<std::string> otherEnv = {"TARVOK_HOME=" + otherHome, "TARVOK_PORT=sim:" + otherPort};
+  auto otherRegisters = [&] {
+    Finished shown = RunToEnd({"port", "show", "--json"}, otherEnv);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    return shown.lines.empty() ? std::string() : shown.lines[0] + "\n";
+  };
+  ASSERT_EQ(RunToEnd({"port", "write", "--data", "0"}, otherEnv).status, 0);
+
+  auto probe = std::make_unique<MqttProbe>(broker_->Port());
+  ASSERT_TRUE(probe->Subscribe("tarvok/#"));
+  ASSERT_TRUE(probe->Subscribe("homeassistant/#"));
+  auto a = Start({"serve", "--json", "--mqtt", Url(broker_->Port()), "--mqtt-id", "box"});
+  auto b = Start({"serve", "--json", "--mqtt", Url(broker_->Port()), "--mqtt-id", "cellar.2"}, otherEnv);
+  ASSERT_TRUE(probe->WaitForLast("tarvok/box/availability", "online")) << a->Err();
+  ASSERT_TRUE(probe->WaitForLast("tarvok/cellar.2/availability", "online")) << b->Err();
+  // The discovery configs go out before the state, the program last.
+  for (const char* root : {"tarvok/box/", "tarvok/cellar.2/"}) {
+    ASSERT_TRUE(probe->WaitFor(std::string(root) + "program", [](const std::string&) { return true; }));
+  }
+
+  ASSERT_TRUE(probe->Publish("tarvok/cellar.2/data/set", "165"));
+  ASSERT_TRUE(probe->WaitForLast("tarvok/cellar.2/data", "165"));
+  ASSERT_TRUE(probe->Publish("tarvok/box/control/2/set", "ON"));
+  ASSERT_TRUE(probe->WaitForLast("tarvok/box/control", "2"));
+  EXPECT_EQ(otherRegisters(), Registers(165, 0, 0));
+  EXPECT_EQ(ShownRegisters(), Registers(0, 0, 2));
+  EXPECT_EQ(probe->Last("tarvok/box/data"), "0");
+  EXPECT_EQ(probe->Last("tarvok/cellar.2/control"), "0");
+
+  std::set<std::string> devices, uniqueIds;
+  size_t configs = 0;
+  for (const MqttProbe::Message& m : probe->Messages()) {
+    if (!m.topic.starts_with("homeassistant/")) continue;
+    json config = json::parse(m.payload);
+    ++configs;
+    devices.insert(config["device"]["identifiers"][0]);
+    uniqueIds.insert(config["unique_id"]);
+  }
+  EXPECT_EQ(configs, 40u);
+  EXPECT_EQ(devices, (std::set<std::string>{"tarvok_box", "tarvok_cellar_2"}));
+  EXPECT_EQ(uniqueIds.size(), 40u);
+
+  for (auto* serve : {a.get(), b.get()}) {
+    serve->Signal(SIGTERM);
+    ASSERT_EQ(serve->Wait(), 0) << serve->Err();
+    // Connected once: neither threw the other off the broker.
+    size_t connects = 0;
+    for (const EventLine& e : OfKind(ReadEvents(serve->RestLines(), true), "log")) {
+      connects += e.Text("text").starts_with("MQTT: connected");
+    }
+    EXPECT_EQ(connects, 1u);
+  }
+  EXPECT_TRUE(probe->WaitForLast("tarvok/box/availability", "offline"));
+  EXPECT_TRUE(probe->WaitForLast("tarvok/cellar.2/availability", "offline"));
+}
+
 TEST_F(MqttBridge, ProgramAndRunCommands) {
   Home("default.rtp", kPendingProgram);
   Home("R1.rtp", "P00ff#| 378\r\nSH00f#| 0.000000000 0.000000000 00003C 0 0\r\n");
