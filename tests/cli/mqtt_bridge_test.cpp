@@ -186,6 +186,14 @@ TEST_F(MqttBridge, RetainedStateAndDiscoveryConfigsAppear) {
   EXPECT_EQ(sensors, 8);
   EXPECT_EQ(uniqueIds.size(), 20u);
   EXPECT_EQ(devices.size(), 1u) << "one device for the box";
+
+  // An input line changing under the running box.
+  Port({"set-status", "0x22"});
+  EXPECT_TRUE(ShowsState(*probe, "status", "34")) << serve->Err();
+  EXPECT_TRUE(ShowsState(*probe, "input/1", "OFF"));
+  EXPECT_TRUE(ShowsState(*probe, "input/2", "ON"));
+  EXPECT_TRUE(ShowsState(*probe, "input/3", "OFF"));
+  EXPECT_TRUE(ShowsState(*probe, "input/6", "ON"));
   serve->Signal(SIGTERM);
   EXPECT_EQ(serve->Wait(), 0) << serve->Err();
 }
@@ -552,6 +560,30 @@ TEST_F(MqttBridge, BrokerRestartGetsTheStateBackWithoutMissingAStep) {
     }
     EXPECT_GE(gap, 0.05 - 2e-6);
   }
+}
+
+// A broker that hangs (its connections open, nothing read or answered) holds
+// up neither the steps nor the box's exit; its last words wait in the socket
+// and reach the broker once it goes on.
+TEST_F(MqttBridge, AHangingBrokerHoldsNothingUp) {
+  Home("default.rtp",
+       "P00ff#| 378\r\nLf0f0#| 1\r\n"
+       "SH00f#| -0.050000000 0.000000000 000011 0 0\r\n"
+       "SH00f#| -0.100000000 0.000000000 000022 0 0\r\n");
+  auto serve = Serve();
+  {
+    auto probe = Probe();
+    ASSERT_TRUE(probe->WaitFor(std::string(kRoot) + "data", "34"));
+  }
+  broker_->Pause();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(serve->LineWhere(EventIs("step", true), &lines)) << serve->Err();
+  serve->Signal(SIGTERM);
+  EXPECT_EQ(serve->Wait(), 0) << serve->Err();
+  broker_->Resume();
+  MqttProbe later(broker_->Port());
+  ASSERT_TRUE(later.Subscribe(std::string(kRoot) + "availability"));
+  EXPECT_TRUE(later.WaitForLast(std::string(kRoot) + "availability", "offline"));
 }
 
 // mosquitto_passwd's password file: the box logs in with the password from

@@ -105,6 +105,15 @@ class MosquittoBroker {
     running_ = false;
   }
 
+  // SIGSTOP and SIGCONT: a broker that hangs, its connections open and
+  // unread, and comes back.
+  void Pause() {
+    if (process_) process_->Signal(SIGSTOP);
+  }
+  void Resume() {
+    if (process_) process_->Signal(SIGCONT);
+  }
+
   std::string Log() const {
     std::ifstream in(dir_ + "mosquitto.log");
     std::stringstream text;
