@@ -501,6 +501,25 @@ TEST_F(MqttBridge, OfflineWhenKilledOrStopped) {
   }
 }
 
+// A copy the box started outlives a box killed outright: it must not hold the
+// box's connection open, or the broker would say "offline" only once the
+// keep-alive ran out.
+TEST_F(MqttBridge, OfflineWhenKilledWhileACopyRuns) {
+  Home("default.rtp", "P00ff#| 378\r\n");
+  Home("R1.rtp", "P00ff#| 378\r\nSH00f#| -60.000000000 0.000000000 00003C 0 0\r\n");
+  auto serve = Serve();
+  auto probe = Probe();
+  ASSERT_TRUE(probe->Publish(std::string(kRoot) + "run/set", "R1.rtp"));
+  auto copyLine = serve->LineWhere([](const std::string& line) { return line.find("\"copy\"") != std::string::npos; });
+  ASSERT_TRUE(copyLine) << serve->Err();
+  const pid_t copy = static_cast<pid_t>(json::parse(*copyLine)["pid"].get<int>());
+  const size_t from = probe->Count();
+  serve->Signal(SIGKILL);
+  serve->Wait();
+  EXPECT_TRUE(probe->WaitFor(std::string(kRoot) + "availability", "offline", from));
+  kill(copy, SIGTERM);
+}
+
 // The broker goes away and comes back (without its retained messages) under
 // a running station: the program keeps its time, and the box publishes its
 // state again once it has reconnected.
