@@ -21,7 +21,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/headless_fixture.h"
@@ -33,7 +32,6 @@ namespace {
 
 using nlohmann::json;
 using testing::HasSubstr;
-using namespace std::chrono_literals;
 
 constexpr char kRoot[] = "tarvok/box/";
 
@@ -543,7 +541,8 @@ TEST_F(MqttBridge, BrokerRestartGetsTheStateBackWithoutMissingAStep) {
     };
   };
   ASSERT_TRUE(serve->LineWhere(mqttLog("lost"), &lines)) << serve->Err();
-  std::this_thread::sleep_for(1s);
+  // Away for ten steps.
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(serve->LineWhere(EventIs("step", true), &lines)) << serve->Err();
   ASSERT_TRUE(broker_->Start()) << broker_->Log();
   // The broker kept nothing: what the new client sees, the box sent again.
   auto probe = Probe();
