@@ -541,8 +541,8 @@ TEST_F(MqttBridge, BrokerRestartGetsTheStateBackWithoutMissingAStep) {
     };
   };
   ASSERT_TRUE(serve->LineWhere(mqttLog("lost"), &lines)) << serve->Err();
-  // Away for ten steps.
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(serve->LineWhere(EventIs("step", true), &lines)) << serve->Err();
+  // Away for twenty steps, a second.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(serve->LineWhere(EventIs("step", true), &lines)) << serve->Err();
   ASSERT_TRUE(broker_->Start()) << broker_->Log();
   // The broker kept nothing: what the new client sees, the box sent again.
   auto probe = Probe();
