@@ -48,6 +48,11 @@ void EventLoop::SetTimer(int id, int milliseconds, bool repeat) {
   timerfd_settime(timers_[static_cast<size_t>(id)].fd, 0, &spec, nullptr);
 }
 
+int EventLoop::AddWatch(std::function<Interest()> interest, std::function<void(short)> onReady) {
+  watches_.push_back({std::move(interest), std::move(onReady)});
+  return static_cast<int>(watches_.size()) - 1;
+}
+
 void EventLoop::Post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
@@ -81,6 +86,12 @@ int EventLoop::Run() {
     fds.push_back({wakeFd_, POLLIN, 0});
     fds.push_back({signalFd_, POLLIN, 0});
     for (const Timer& t : timers_) fds.push_back({t.fd, POLLIN, 0});
+    const size_t firstWatch = fds.size();
+    // A watch without a descriptor now still takes its place, ignored by poll.
+    for (const Watch& w : watches_) {
+      Interest i = w.interest();
+      fds.push_back({i.fd, i.events, 0});
+    }
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return 1;
@@ -97,6 +108,13 @@ int EventLoop::Run() {
       uint64_t expirations;
       if (read(timers_[i].fd, &expirations, sizeof expirations) > 0 && timers_[i].onTick) {
         timers_[i].onTick();
+      }
+    }
+    for (size_t i = 0; i < watches_.size() && !quit_; ++i) {
+      // Unless a callback before it closed or changed the descriptor.
+      const pollfd& ready = fds[firstWatch + i];
+      if (ready.fd >= 0 && ready.revents && watches_[i].interest().fd == ready.fd) {
+        watches_[i].onReady(ready.revents);
       }
     }
   }

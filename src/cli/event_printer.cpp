@@ -50,15 +50,19 @@ void EventPrinter::MarkAsCopy(std::string_view file, pid_t pid) {
 void EventPrinter::Print(std::string_view event, const EventFields& fields) {
   std::string t = IsoLocalTime(Now());
   const std::vector<EventFields::Field>* lists[] = {&fields.fields_, &mark_.fields_};
-  std::string line;
-  if (json_) {
+  std::string jsonLine;
+  if (json_ || OnJsonLine) {
     cli::Json object;
     object["t"] = t;
     object["event"] = event;
     for (const auto* list : lists) {
       for (const auto& f : *list) object[f.key] = f.json;
     }
-    line = JsonLine(object);
+    jsonLine = JsonLine(object);
+  }
+  std::string line;
+  if (json_) {
+    line = jsonLine;
   } else {
     line = t + " " + std::string(event);
     for (const auto* list : lists) {
@@ -68,6 +72,7 @@ void EventPrinter::Print(std::string_view event, const EventFields& fields) {
   line += "\n";
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
+  if (OnJsonLine) OnJsonLine(jsonLine);
 }
 
 std::string IsoLocalTime(double tdatetime) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class EventPrinter {
   // Every line from now on ends with "copy" (the program file) and "pid", so
   // that the lines of a copy a station started can be told from its own.
   void MarkAsCopy(std::string_view file, pid_t pid);
+  // Gets every event as the JSON line --json prints (without the newline),
+  // whichever form standard output has; for the MQTT bridge's event topic.
+  std::function<void(const std::string& jsonLine)> OnJsonLine;
 
  private:
   bool json_;

@@ -68,6 +68,7 @@ void HeadlessHost::StepFired(const StepFiredEvent& event) {
                              .Hex("pattern", event.pattern, 8)
                              .Text("due", IsoLocalTime(event.due))
                              .Real("latency_us", event.latencyMicroseconds, 1));
+  Shown();
 }
 
 void HeadlessHost::StepsDropped(uint64_t count) {
@@ -82,10 +83,12 @@ void HeadlessHost::PortWritten(uint16_t port, uint8_t value) {
     if (port == static_cast<uint16_t>(data + 2)) name = "control";
   }
   printer_.Print("port", EventFields().Text("register", name).Hex("address", port, 4).Hex("value", value, 2));
+  Shown();
 }
 
 void HeadlessHost::InputEvent(uint32_t on, uint32_t off) {
   printer_.Print("input", EventFields().Hex("on", on, 2).Hex("off", off, 2));
+  Shown();
 }
 
 void HeadlessHost::ModemSent(const std::string& line) {

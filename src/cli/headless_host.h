@@ -20,7 +20,7 @@ class HeadlessHost final : public IHost {
   void CaptionChanged(const std::string& caption) override;
   void LogLineChanged(const std::string& text) override;
   bool ShellOpen(const std::string& document, const std::string& folder) override;
-  void Repaint() override {}
+  void Repaint() override { Shown(); }
   std::optional<std::string> AskFileName(const FileDialogRequest&) override { return std::nullopt; }
   void SetPollInterval(int milliseconds) override;
   void Close() override;
@@ -36,6 +36,11 @@ class HeadlessHost final : public IHost {
   // Set by the front end: which address is the data register, for the
   // register's name in "port" events.
   std::function<uint16_t()> DataAddress;
+  // Called after every notification of what the station shows (a repaint, a
+  // port write, an input event, a step), on the main thread, once the
+  // station's state shows it: the station may hand several over as one, so
+  // a listener reads the latest state rather than counting the calls.
+  std::function<void()> OnShown;
 
   // Prints the caption and log line still waiting (see CaptionChanged).
   void Flush();
@@ -49,6 +54,9 @@ class HeadlessHost final : public IHost {
     std::optional<std::string> printed;
   };
   void Show(ShownText& shown, const std::string& text);
+  void Shown() {
+    if (OnShown) OnShown();
+  }
   void Flush(ShownText& shown);
 
   EventLoop& loop_;

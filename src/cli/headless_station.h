@@ -19,6 +19,8 @@ class HeadlessStation {
 
   TStation& Station() { return *station_; }
   EventPrinter& Printer() { return printer_; }
+  EventLoop& Loop() { return loop_; }
+  HeadlessHost& Host() { return host_; }
   // SIGINT and SIGTERM end the run with 128 + the signal's number, as a
   // process ended by the signal reports it (else with 0: a service stopped).
   void ExitWithSignalStatus();

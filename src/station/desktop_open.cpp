@@ -92,6 +92,10 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& fold
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // Only the standard descriptors go along. A library's descriptor left
+  // inheritable (libmosquitto's socket) would otherwise keep our connection
+  // open in a child that outlives us, and the peer would not see us go.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   pid_t child;
   bool started = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), envp.data()) == 0;

@@ -231,6 +231,29 @@ class TStation : private IModemStation {
   // dialog (a recent project); true when it loaded.
   bool OpenProjectFile(const std::string& file);
 
+  // ---- Remote control (a network bridge of a front end) ----
+  // They switch the outputs the way the function keys do (ApplyState's
+  // conversion and caption; no port write while "Disable" is set), on the
+  // register they name rather than on the one of the step fired last.
+  enum class TOutputRegister { kData, kControl };
+  enum class TLineSwitch { kOn, kOff, kToggle };
+  static constexpr int kDataLines = 8;
+  static constexpr int kControlLines = 4;
+  static constexpr int kInputLines = 8;  // the status word's, as input events count them
+  // The register's lines to `value`: data 0..255; control 0..15 (lines 1 to
+  // 4; the register's upper bits keep their levels). False, and nothing
+  // changed, for a value out of range.
+  bool SetRegisterLines(TOutputRegister target, uint32_t value);
+  // Line `line` (data 1..8, control 1..4) on, off, or to the opposite of
+  // its level now. False, and nothing changed, for a line out of range.
+  bool SwitchLine(TOutputRegister target, int line, TLineSwitch how);
+  // The lines of a register as the user sees them: the data register's
+  // value, the control register's before the mask (lines 1 to 4 only).
+  uint32_t RegisterLines(TOutputRegister target) const;
+  // The position of the step fired last since Start; nullopt before the
+  // first.
+  std::optional<int32_t> StepFiredLast() const;
+
   // ---- State ----
   const std::string& ExeDir() const { return setup_.exeDir; }
 
@@ -269,6 +292,9 @@ class TStation : private IModemStation {
 
  private:
   void RunStartUp(const std::string& projectFile, bool autoRun);
+  // ApplyState on register `target` (0 data, 1 control), or, without one,
+  // on the register ApplyState chooses.
+  void ApplyStateOn(uint32_t word, std::optional<int32_t> target);
   void PortStartUp();
   void OnProgramStep(uint32_t pattern);
   void HandleInputEvent();
@@ -319,6 +345,7 @@ class TStation : private IModemStation {
   TStepHandOver handOver_;
   // A failure of the system timer is being shown; more are not queued.
   std::atomic<bool> timerErrorPending_{false};
+  std::atomic<int32_t> stepFiredLast_{0};  // its position, for StepFiredLast
   int32_t prevStatus_ = 0;
   bool keysOff_ = false;
   bool saveAsPending_ = false;

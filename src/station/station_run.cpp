@@ -48,6 +48,7 @@ std::string StepCaption(const TCaptionWords& words) {
 
 void TStation::OnProgramStep(uint32_t pattern) {
   ApplyState(pattern);
+  stepFiredLast_ = program_->FStepIndex.load();  // a manual Step moves the index on after this
   stepFiredSinceStart_ = true;
   if (OnMainThread()) {  // the manual Step: no due time
     StepFiredEvent event;
@@ -95,11 +96,15 @@ void TStation::DeliverHandOver() {
   host_.Repaint();
 }
 
-void TStation::ApplyState(uint32_t word) {
+void TStation::ApplyState(uint32_t word) { ApplyStateOn(word, std::nullopt); }
+
+void TStation::ApplyStateOn(uint32_t word, std::optional<int32_t> target) {
   const auto [lo, clear] = StateWordEffect(word);
 
   int32_t choice;
-  if (manualTarget_.exchange(false)) {
+  if (target) {
+    choice = *target;
+  } else if (manualTarget_.exchange(false)) {
     choice = settings_.controlRegisterChosen ? 1 : 0;
   } else {
     choice = program_->FTarget;

@@ -234,6 +234,7 @@ inline const std::map<std::string, std::vector<std::pair<std::string, EventValue
       {"modem-send", {{"text", K::kText}}},
       {"modem-read", {{"text", K::kText}}},
       {"open", {{"file", K::kText}, {"folder", K::kText}, {"started", K::kBool}}},
+      {"mqtt-command", {{"topic", K::kText}, {"payload", K::kText}}},
       {"exit", {{"status", K::kNumber}}},
       {"dropped", {{"steps", K::kNumber}}},
   };

@@ -206,6 +206,8 @@ if [ -f "$helpers" ]; then
   check "completion of port's subcommands" test "$(complete tarvokctl port w)" = "watch write "
   check "completion of write's options" test "$(complete tarvokctl port write --)" = "--base --control --data --help "
   check "completion of plot's options" test "$(complete tarvokctl plot --f)" = "--for --from "
+  check "completion of serve's MQTT options" test "$(complete tarvokctl serve --mqtt-)" = \
+    "--mqtt-ca --mqtt-discovery-prefix --mqtt-id --mqtt-password-file "
 else
   echo "skip: bash-completion is not installed"
 fi
