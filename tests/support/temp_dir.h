@@ -25,6 +25,11 @@ class TempDir {
   // The folder with a trailing '/', as ExeDir is kept.
   std::string Dir() const { return path_.string() + "/"; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // Makes the folder `name` inside (a simulated port's, say) and gives its path.
+  std::string Folder(const std::string& name) const {
+    std::filesystem::create_directories(path_ / name);
+    return File(name);
+  }
   // Writes `bytes` exactly (no line-end translation).
   std::string Write(const std::string& name, const std::string& bytes) const {
     std::ofstream out(File(name), std::ios::binary);

@@ -78,10 +78,11 @@ TEST_F(ConfigDialogTest, OpensOnTheButtonOfTheAddressWithItsTextAndTheComPort) {
   });
 }
 
+// Base 0 is no port's (an empty typed address gives it), yet the dialog
+// still shows it as it is.
 TEST_F(ConfigDialogTest, BaseZeroOpensOnTheCustomButtonShowing0000) {
-  folder.Write("home/default.rtp", "");  // no "P00ff#|" line: the base stays 0
   Open();
-  ASSERT_EQ(s().Port().FBaseAddress, 0);
+  s().Port().FBaseAddress = 0;
   Configure([](TConfigDialog* d) {
     EXPECT_EQ(d->Controls().radios->checkedId(), kRadioCustom);
     EXPECT_TRUE(d->Controls().address->isEnabled());

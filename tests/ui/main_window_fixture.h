@@ -88,7 +88,7 @@ class MainWindowTest : public ::testing::Test {
   bool Closed() { return !window->isVisible(); }
 
   test::TempDir folder;
-  std::string portDir = folder.Dir() + "port";
+  std::string portDir = folder.Folder("port");
   SimBackend port{portDir};
   TModeWindow mode;
   std::unique_ptr<TMainForm> window;

@@ -58,7 +58,7 @@ class TarvokProcess : public ::testing::Test {
   TempDir folder;
   std::string home = folder.Dir() + "home/";
   std::string runtime = folder.Dir() + "runtime";
-  std::string portDir = folder.Dir() + "port";
+  std::string portDir = folder.Folder("port");
   SimBackend port{portDir};
 };
 

@@ -37,7 +37,7 @@ class TimelineWindowTest : public ::testing::Test {
                  "SH00f#| -60.000000000 0.000000000 000005 0 1\r\n");
     TStationSetup setup;
     setup.exeDir = folder.Dir() + "home/";
-    setup.openPort = [dir = folder.Dir() + "port"] { return OpenPortBackend("sim:" + dir); };
+    setup.openPort = [dir = folder.Folder("port")] { return OpenPortBackend("sim:" + dir); };
     window = std::make_unique<TMainForm>(std::nullopt, std::move(setup));
     window->SetModeWindow(&mode);
     window->ShowAsStarted();
