@@ -157,12 +157,7 @@ std::optional<Program> Load(const std::string& file, TDateTime from) {
   TrtProgram program(std::make_unique<InertTimer>());
   for (const TProjectLine& line : read.parsed.lines) {
     if (const auto* step = std::get_if<TStepLine>(&line.value)) {
-      TrtStep& added = program.AppendStep();
-      added.StartTime = step->startTime;
-      added.Interval = step->interval;
-      added.Pattern = step->pattern;
-      added.Limit = step->limit;
-      added.Target = step->target;
+      AppendStepLine(program, *step);
     } else if (const auto* loop = std::get_if<TLoopLine>(&line.value)) {
       result.loop = loop->loop;
     }

@@ -226,4 +226,13 @@ TProjectRead ReadProjectFile(const std::string& fileName, TDateTime now) {
   return result;
 }
 
+void AppendStepLine(TrtProgram& program, const TStepLine& line) {
+  TrtStep& added = program.AppendStep();
+  added.StartTime = line.startTime;
+  added.Interval = line.interval;
+  added.Pattern = line.pattern;
+  added.Limit = line.limit;
+  added.Target = line.target;
+}
+
 }  // namespace tarvok

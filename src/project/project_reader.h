@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/datetime.h"
+#include "engine/program.h"
 #include "project/load_report.h"
 #include "project/project_format.h"
 
@@ -25,6 +26,8 @@ struct TStepLine {
   int32_t limit = 0;
   int32_t target = 0;
 };
+// Appends the step a step line describes to `program` (unsorted).
+void AppendStepLine(TrtProgram& program, const TStepLine& line);
 // "Lf0f0#|": the "Loop" setting.
 struct TLoopLine {
   bool loop = false;

@@ -63,12 +63,7 @@ void TStation::ApplyLines(const TParsedProject& parsed, bool withSteps) {
   for (const TProjectLine& line : parsed.lines) {
     if (const auto* step = std::get_if<TStepLine>(&line.value)) {
       if (!withSteps) continue;
-      TrtStep& added = program_->AppendStep();
-      added.StartTime = step->startTime;
-      added.Interval = step->interval;
-      added.Pattern = step->pattern;
-      added.Limit = step->limit;
-      added.Target = step->target;
+      AppendStepLine(*program_, *step);
     } else if (const auto* loop = std::get_if<TLoopLine>(&line.value)) {
       settings_.loop = loop->loop;
     } else if (const auto* base = std::get_if<TBaseLine>(&line.value)) {
