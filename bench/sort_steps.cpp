@@ -23,19 +23,11 @@
 #include <vector>
 
 #include "engine/program.h"
+#include "engine/timer.h"
 
 using namespace tarvok;
 
 namespace {
-
-// Records the due time and does nothing else: the program's thread stays idle.
-class IdleTimer final : public ITimer {
- public:
-  void SetEnabled(bool) override {}
-  void SetInterval(double) override {}
-  void SetDueTime(Instant) override {}
-  void SetOnTimer(std::function<void()>) override {}
-};
 
 // Offsets (seconds) whose every range has its largest key in the middle.
 std::vector<double> Crafted(int32_t count) {
@@ -61,7 +53,7 @@ Timing Measure(const std::vector<double>& starts, int runs) {
   Timing best;
   for (int run = 0; run < runs; ++run) {
     const Instant noon = ToInstant(46000.5);
-    TrtProgram program(std::make_unique<IdleTimer>(), [noon] { return noon; });
+    TrtProgram program(std::make_unique<InertTimer>(), [noon] { return noon; });
     for (double s : starts) program.AppendStep().StartTime = s;
     auto t0 = Clock::now();
     program.SortSteps();

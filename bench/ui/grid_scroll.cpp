@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/program.h"
+#include "engine/timer.h"
 #include "ui/step_grid.h"
 #include "ui/step_grid_model.h"
 
@@ -28,14 +29,6 @@ using namespace tarvok;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class IdleTimer final : public ITimer {
- public:
-  void SetEnabled(bool) override {}
-  void SetInterval(double) override {}
-  void SetDueTime(Instant) override {}
-  void SetOnTimer(std::function<void()>) override {}
-};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -94,7 +87,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
 
-  TrtProgram program(std::make_unique<IdleTimer>());
+  TrtProgram program(std::make_unique<InertTimer>());
   ui::TStepGridModel model(program);
   ui::TStepGrid grid(model);
   grid.resize(441, 177);

@@ -21,9 +21,9 @@
 #include "engine/dry_run.h"
 #include "engine/time_text.h"
 #include "engine/timeline.h"
+#include "engine/timer.h"
 #include "project/program_file.h"
 #include "project/project_reader.h"
-#include "station/quiet_host.h"
 
 namespace tarvok::cli {
 namespace {

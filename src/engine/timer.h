@@ -25,4 +25,13 @@ class ITimer {
   virtual void SetOnTimer(std::function<void()> onTimer) = 0;
 };
 
+// A timer that never fires: for programs that are only loaded and looked at.
+class InertTimer final : public ITimer {
+ public:
+  void SetEnabled(bool) override {}
+  void SetInterval(double) override {}
+  void SetDueTime(Instant) override {}
+  void SetOnTimer(std::function<void()>) override {}
+};
+
 }  // namespace tarvok

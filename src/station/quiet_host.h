@@ -1,7 +1,7 @@
 #pragma once
 // For stations that only load and look at a file (tarvokctl check, and the
 // judgement of a file for an unattended run): a host that shows nothing and
-// a timer that never fires.
+// the engine's InertTimer, a timer that never fires.
 
 #include <functional>
 #include <string>
@@ -27,14 +27,6 @@ class QuietHost final : public IHost {
   void Close() override {}
   // Nothing runs on another thread here; nothing is handed over.
   void Post(std::function<void()>) override {}
-};
-
-class InertTimer final : public ITimer {
- public:
-  void SetEnabled(bool) override {}
-  void SetInterval(double) override {}
-  void SetDueTime(Instant) override {}
-  void SetOnTimer(std::function<void()>) override {}
 };
 
 }  // namespace tarvok
